@@ -1,0 +1,40 @@
+# The plug-in in its four formats. The shared code adds the editor and pages to pulsor_core.
+
+# Chosen once and never changed: hosts store these in their projects.
+set(PULSOR_LV2_URI "https://vorla-audio.example/plugins/pulsor2")
+
+juce_add_plugin(VorlaPulsor2
+    PRODUCT_NAME "VorlaPulsor2"
+    PLUGIN_NAME "VorlaPulsor2"
+    COMPANY_NAME "VorlaAudio"
+    COMPANY_WEBSITE "https://vorla-audio.example"
+    DESCRIPTION "Drum synthesiser"
+    VERSION 2.4.0
+    PLUGIN_MANUFACTURER_CODE Vorl
+    PLUGIN_CODE Pls2
+    FORMATS VST VST3 LV2 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST2_CATEGORY kPlugCategSynth
+    VST3_CATEGORIES Instrument Drum
+    LV2URI "${PULSOR_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE PULSOR_GUI_SOURCES CONFIGURE_DEPENDS
+    source/editor/*.cpp
+    source/pages/*.cpp)
+
+target_sources(VorlaPulsor2 PRIVATE ${PULSOR_GUI_SOURCES})
+
+# Debian's JUCE ignores the LV2URI argument and writes the bare product name into the manifest.
+target_compile_definitions(VorlaPulsor2 PUBLIC
+    JucePlugin_LV2URI="${PULSOR_LV2_URI}"
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+
+target_link_libraries(VorlaPulsor2 PUBLIC pulsor_core)
+target_include_directories(VorlaPulsor2 PRIVATE source "${JUCE_MODULES_DIR}" "${PULSOR_VST2_SHIM}")
+
+set(PULSOR_PLUGIN_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/VorlaPulsor2_artefacts/$<CONFIG>")

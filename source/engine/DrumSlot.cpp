@@ -1,0 +1,203 @@
+#include "DrumSlot.h"
+
+#include "ThudraSynthesizer.h"
+#include "VoiceFactory.h"
+#include "platform/ClassicRand.h"
+
+namespace
+{
+/** Slot timers tick at random periods so that the slots do not fire together. */
+int randomTimerPeriodMs()
+{
+    return 2000 + ClassicRand::next() / 10;
+}
+} // namespace
+
+DrumSlot::DrumSlot() = default;
+
+DrumSlot::~DrumSlot()
+{
+    stopTimer();
+    clear();
+}
+
+void DrumSlot::setEngine (ThudraSynthesizer* e)
+{
+    const juce::ScopedLock sl (generalLock);
+    engine = e;
+}
+
+void DrumSlot::setIndex (int i)
+{
+    const juce::ScopedLock sl (generalLock);
+    index = i;
+}
+
+void DrumSlot::setModel (InstrumentModel* m)
+{
+    const juce::ScopedLock sl (generalLock);
+    model = m;
+}
+
+std::unique_ptr<SlotContents> DrumSlot::swapContents (std::unique_ptr<SlotContents> replacement)
+{
+    const juce::ScopedLock rl (renderLock);
+    const juce::ScopedLock gl (generalLock);
+    const juce::ScopedLock vl (voiceLock);
+
+    if (contents != nullptr)
+    {
+        for (auto& voice : contents->voices)
+            voice->stopNote (0.0f, false);
+
+        for (auto* voice : contents->extraVoices)
+            voice->stopNote (0.0f, false);
+    }
+
+    std::swap (contents, replacement);
+    return replacement;
+}
+
+void DrumSlot::clear()
+{
+    const juce::ScopedLock tl (typeLock);
+    ready.store (false, std::memory_order_release);
+
+    // Released and destroyed outside the slot locks: joining a kick thread or freeing large
+    // buffers must never hold off the audio thread.
+    if (auto old = swapContents (nullptr))
+        old->release();
+}
+
+void DrumSlot::setType (int newType)
+{
+    if (model == nullptr)
+        return;
+
+    const juce::ScopedLock tl (typeLock);
+    clear();
+
+    type.store (DrumType::isValid (newType) ? newType : DrumType::kEmpty, std::memory_order_relaxed);
+
+    auto fresh = buildSlotContents (getType(), { *model, *this, index });
+    fresh->initDefaultParameters();
+    auto* live = fresh.get();
+    swapContents (std::move (fresh));
+    live->activate();
+
+    startTimer (randomTimerPeriodMs());
+    ready.store (true, std::memory_order_release);
+}
+
+juce::SynthesiserVoice* DrumSlot::chooseVoice()
+{
+    const juce::ScopedTryLock gl (generalLock);
+    if (! gl.isLocked())
+        return nullptr;
+
+    const juce::ScopedTryLock vl (voiceLock);
+    if (! vl.isLocked() || contents == nullptr)
+        return nullptr;
+
+    // A retriggered drum chokes its own ringing notes.
+    for (auto& voice : contents->voices)
+        if (voice->isVoiceActive())
+            voice->stopNote (0.0f, true);
+
+    for (auto* voice : contents->extraVoices)
+        if (voice->isVoiceActive())
+            voice->stopNote (0.0f, true);
+
+    if (auto* extra = contents->chooseExtraVoice())
+        return extra;
+
+    for (auto& voice : contents->voices)
+        if (! voice->isVoiceActive())
+            return voice.get();
+
+    return nullptr;
+}
+
+void DrumSlot::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
+{
+    const juce::ScopedTryLock gl (generalLock);
+
+    if (gl.isLocked() && contents != nullptr)
+        contents->noteStarted (voice, secondPosition);
+}
+
+void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int start, int numSamples)
+{
+    const juce::ScopedTryLock rl (renderLock);
+
+    if (! rl.isLocked() || contents == nullptr)
+        return;
+
+    if (isReady())
+        contents->prepareRender (synth);
+
+    auto renderVoice = [&] (juce::SynthesiserVoice& voice)
+    {
+        if (! voice.isVoiceActive())
+            return;
+
+        const juce::ScopedTryLock vl (voiceLock);
+
+        if (! vl.isLocked())
+            return;
+
+        if (! entry.rendered)
+        {
+            entry.buffer.clear (start, numSamples);
+            entry.rendered = true;
+        }
+
+        voice.renderNextBlock (entry.buffer, start, numSamples);
+    };
+
+    for (auto& voice : contents->voices)
+        renderVoice (*voice);
+
+    for (auto* voice : contents->extraVoices)
+        renderVoice (*voice);
+}
+
+void DrumSlot::parametersChanged()
+{
+    // Called from any thread while the message thread may swap the contents: only under the
+    // general lock, and skipped when it is busy (a slot being rebuilt gets fresh defaults anyway).
+    const juce::ScopedTryLock gl (generalLock);
+
+    if (gl.isLocked() && contents != nullptr)
+        contents->parametersChanged();
+}
+
+void DrumSlot::sampleRateChanged()
+{
+    const juce::ScopedLock tl (typeLock);
+
+    if (contents != nullptr)
+        contents->sampleRateChanged();
+}
+
+void DrumSlot::parametersReloaded()
+{
+    const juce::ScopedLock tl (typeLock);
+
+    if (contents != nullptr)
+        contents->parametersReloaded();
+}
+
+float DrumSlot::playPosition() const
+{
+    return contents != nullptr ? contents->playPosition() : -1.0f;
+}
+
+void DrumSlot::timerCallback()
+{
+    const juce::ScopedLock tl (typeLock);
+    processDueCalls();
+
+    if (contents != nullptr)
+        contents->slotTimerTick();
+}

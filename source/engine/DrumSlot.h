@@ -1,0 +1,96 @@
+#pragma once
+
+#include "SlotContents.h"
+#include "SlotRenderEntry.h"
+#include "plugin/ExtendedTimer.h"
+
+#include <atomic>
+#include <memory>
+
+class ThudraSynthesizer;
+
+/**
+    One drum of the engine: its type, its voices and the objects they share, and the locks that
+    let the audio thread render it while the message thread changes it.
+
+    Locks, outermost first, for every thread that waits on them:
+        type lock → render lock → general lock → voice lock.
+    The audio thread never waits on any of them: it only try-locks, so it can take them in any
+    order, and a busy slot is skipped for one sub-block (render) or drops the note (chooseVoice).
+    The kick's background thread takes none of them.
+
+    A type change stops the old voices without tail-off under the locks, releases and discards
+    them outside the locks, builds the new type aside and swaps it in under the locks, so the
+    audio thread is held off only for the swaps.
+*/
+class DrumSlot : public ExtendedTimer
+{
+public:
+    DrumSlot();
+    ~DrumSlot() override;
+
+    /** Message thread, once, before the first setType. */
+    void setEngine (ThudraSynthesizer* engine);
+    void setIndex (int index);
+    void setModel (InstrumentModel* model);
+
+    /** The type's voices exist and the slot may play. Any thread. */
+    bool isReady() const noexcept { return ready.load (std::memory_order_acquire) && model != nullptr; }
+
+    /** The type last given; DrumType::kEmpty before the first. Any thread. */
+    int getType() const noexcept { return type.load (std::memory_order_relaxed); }
+    int getIndex() const noexcept { return index; }
+
+    /** Replaces the voices by those of newType and writes its defaults. Message thread. */
+    void setType (int newType);
+
+    /** Stops and discards the voices. Message thread. */
+    void clear();
+
+    /** Stops the playing voices with tail-off and returns a free voice for a new note, or nullptr
+        when none is free or the slot is busy. Audio thread. */
+    juce::SynthesiserVoice* chooseVoice();
+
+    /** Tells the type that a note started on voice. Audio thread. */
+    void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition);
+
+    /** Renders the active voices into the entry's buffer; clears it before the first one and
+        sets rendered. Skips the slot when a type change holds it. Audio thread. */
+    void render (ThudraSynthesizer& engine, SlotRenderEntry& entry, int start, int numSamples);
+
+    /** A parameter of the slot's block changed. Any thread. */
+    void parametersChanged();
+
+    /** Message thread, under the engine lock. */
+    void sampleRateChanged();
+    void parametersReloaded();
+
+    /** The live contents, for pages and the state. Message thread (the only thread that
+        replaces them). */
+    SlotContents* getContents() const noexcept { return contents.get(); }
+
+    template <typename ContentsType>
+    ContentsType* getContentsAs() const noexcept
+    {
+        return dynamic_cast<ContentsType*> (contents.get());
+    }
+
+    /** Played samples / length of the first playing sample or Morpha voice, or −1. */
+    float playPosition() const;
+
+    void timerCallback() override;
+
+private:
+    std::unique_ptr<SlotContents> swapContents (std::unique_ptr<SlotContents> replacement);
+
+    juce::CriticalSection generalLock, typeLock, voiceLock, renderLock;
+
+    ThudraSynthesizer* engine = nullptr;
+    InstrumentModel* model = nullptr;
+    int index = -1;
+    std::atomic<int> type { 7 };
+    std::atomic<bool> ready { false };
+    std::unique_ptr<SlotContents> contents;
+
+    JUCE_DECLARE_NON_COPYABLE (DrumSlot)
+};

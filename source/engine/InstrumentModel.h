@@ -1,0 +1,26 @@
+#pragma once
+
+#include "EngineRates.h"
+#include "SequencerSettings.h"
+#include "SlotTable.h"
+#include "plugin/EventAggregator.h"
+#include "plugin/ParameterArray.h"
+
+#include <memory>
+
+/**
+    What one instance's processor owns and its engine, slots, voices and effects share: the
+    parameters, the slot table, the sequencer's patterns and settings, the rates and the event
+    aggregator. Lives as long as the processor.
+*/
+struct InstrumentModel
+{
+    explicit InstrumentModel (std::shared_ptr<EventAggregator> eventAggregator)
+        : aggregator (std::move (eventAggregator)) {}
+
+    ParameterArray params;
+    SlotTable slotTable;
+    SequencerSettings sequencer;
+    EngineRates rates;
+    std::shared_ptr<EventAggregator> aggregator;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "voices/common/BaseVoice.h"
+
+#include <memory>
+#include <vector>
+
+class ThudraSynthesizer;
+
+/**
+    Everything one drum type builds into a slot: the voices that play notes and the objects they
+    share. Contents are built aside on the message thread and swapped into the slot whole, so the
+    audio thread never sees a half-built slot. A drum type that needs more than voices derives
+    from this class and overrides the hooks it needs.
+*/
+class SlotContents
+{
+public:
+    explicit SlotContents (int drumType) : type (drumType) {}
+    virtual ~SlotContents() = default;
+
+    int getType() const noexcept { return type; }
+
+    /** The voices that play notes, in creation order. */
+    std::vector<std::shared_ptr<BaseVoice>> voices;
+
+    /** Further voices the slot renders after its voices (the kick's buffer voices). Not owned. */
+    std::vector<juce::SynthesiserVoice*> extraVoices;
+
+    //==============================================================================
+    /** Writes the type's defaults: every voice's, then anything else that has them. Message thread. */
+    virtual void initDefaultParameters();
+
+    /** Called once the contents are live in the slot. Message thread. */
+    virtual void activate() {}
+
+    /** Lets go of shared players, timers and threads before the contents are discarded; the
+        voices have been stopped. Message thread, no slot lock held. */
+    virtual void release();
+
+    /** Message thread, under the engine lock. */
+    virtual void sampleRateChanged();
+    virtual void parametersReloaded();
+
+    /** A parameter of the slot's block changed. Any thread; only sets flags. */
+    virtual void parametersChanged() {}
+
+    /** The slot timer ticked (every 2 to 5 s). Message thread. */
+    virtual void slotTimerTick() {}
+
+    //==============================================================================
+    /** Before the slot's voices render a sub-block. Audio thread, under the slot's render lock. */
+    virtual void prepareRender (ThudraSynthesizer&) {}
+
+    /** After the playing voices got their stop request: a voice of the type's own choice for the
+        new note, or nullptr to take the first free voice. Audio thread. */
+    virtual juce::SynthesiserVoice* chooseExtraVoice() { return nullptr; }
+
+    /** A note started on voice; secondPosition is true for the slot's second note position (a
+        hi-hat's open note). Audio thread. */
+    virtual void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition) {}
+
+    /** Played samples / length of the first playing voice, or −1. Message thread. */
+    virtual float playPosition() const { return -1.0f; }
+
+private:
+    const int type;
+
+    JUCE_DECLARE_NON_COPYABLE (SlotContents)
+};

@@ -1,0 +1,582 @@
+#include "ThudraSynthesizer.h"
+
+#include <cmath>
+
+namespace
+{
+/** The one sound every started voice gets; voices play their own drum whatever the sound. */
+struct TrivialSound : public juce::SynthesiserSound
+{
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+constexpr int kNoteMapRefreshDelayMs = 1000;
+constexpr int kSequencerStopRefreshDelayMs = 500;
+constexpr int kEngineTimerMs = 100;
+constexpr float kSqrtHalf = 0.70710678f;
+
+void addTimes (float* destination, const float* source, float gain, int n) noexcept
+{
+    if (gain == 1.0f)
+        juce::FloatVectorOperations::add (destination, source, n);
+    else if (gain != 0.0f)
+        juce::FloatVectorOperations::addWithMultiply (destination, source, gain, n);
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    return juce::jmax (buffer.getMagnitude (0, start, n), buffer.getMagnitude (1, start, n));
+}
+} // namespace
+
+ThudraSynthesizer::ThudraSynthesizer (InstrumentModel& m)
+    : EventListener (m.aggregator, "ThudraSynthesizer"),
+      model (m),
+      params (m.params),
+      sharedSound (new TrivialSound()),
+      sequencer (m.sequencer),
+      group1 (2, kMaxBlockSamples),
+      group2 (2, kMaxBlockSamples),
+      reverbBus (2, kMaxBlockSamples),
+      echoBus (2, kMaxBlockSamples),
+      mainMix (2, kMaxBlockSamples),
+      group1Strip (m.params, m.rates, GroupStrip::kGroup1),
+      group2Strip (m.params, m.rates, GroupStrip::kGroup2),
+      masterStrip (m.params, m.rates, GroupStrip::kMaster),
+      reverb (m.params, m.rates),
+      echo (m.params, m.rates)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < kNumEngineSlots; ++i)
+    {
+        auto& slot = slots[(size_t) i];
+        slot.setEngine (this);
+        slot.setIndex (i);
+        slot.setModel (&model);
+        slot.setType (DrumType::kEmpty);
+
+        // Slots 0 to 2 feed group 1, the rest group 2.
+        renderEntries[(size_t) i].toGroup2 = i < 3 ? 0 : 1;
+    }
+
+    for (auto* buffer : { &group1, &group2, &reverbBus, &echoBus, &mainMix })
+        buffer->clear();
+
+    subscribeTo (EventIds::kAuditionSlot);
+    subscribeTo (EventIds::kParamChanged);
+    subscribeTo (EventIds::kSampleRateChanged);
+    subscribeTo (EventIds::kSlotTypesChanged);
+    subscribeTo (EventIds::kStateLoaded);
+
+    refreshSlot (-1);
+    startTimer (kEngineTimerMs);
+    ready = true;
+    recomputeNoteToSlot();
+}
+
+ThudraSynthesizer::~ThudraSynthesizer()
+{
+    stopListening();
+    stopTimer();
+    ready = false;
+
+    for (auto& slot : slots)
+        slot.clear();
+}
+
+//==============================================================================
+void ThudraSynthesizer::renderBlock (const OutputChannels& outs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info)
+{
+    if (! ready || numSamples <= 0 || numSamples > kMaxBlockSamples || info.hostSampleRate <= 0.0)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    outputs = &outs;
+    blockInfo = info;
+
+    if (gainsDirty.exchange (false))
+        recomputeGains();
+
+    for (auto* buffer : { &group1, &group2, &reverbBus, &echoBus })
+        buffer->clear (0, numSamples);
+
+    applyPendingRequests();
+
+    if (model.sequencer.sequencerMode.load (std::memory_order_relaxed))
+        renderSequencerMode (midi, numSamples);
+    else
+        renderNormalMode (midi, numSamples);
+
+    outputs = nullptr;
+}
+
+void ThudraSynthesizer::recomputeGains() noexcept
+{
+    using namespace ParamLayout;
+
+    for (int i = 0; i < kNumUserSlots; ++i)
+    {
+        const auto pan = params.valueF (index (i, kSlotPan));
+        const auto volume = params.valueF (index (i, kSlotVolume));
+        auto& entry = renderEntries[(size_t) i];
+        entry.gainL = std::sqrt (1.0f - pan) * volume * kSqrtHalf;
+        entry.gainR = std::sqrt (pan) * volume * kSqrtHalf;
+    }
+}
+
+void ThudraSynthesizer::applyPendingRequests()
+{
+    const auto audition = pendingAudition.exchange (-1);
+
+    if (audition >= 0 && ! rebuilding)
+    {
+        const auto note = model.slotTable.firstNote (audition);
+        noteOn (juce::MidiMessage::noteOn (1, note, 1.0f));
+    }
+
+    const auto pattern = pendingPatternStart.exchange (-1);
+
+    if (pattern >= 0 && model.sequencer.sequencerMode.load())
+        sequencer.handleEvent (juce::MidiMessage::noteOn (1, pattern, 1.0f), currentStepLength());
+}
+
+void ThudraSynthesizer::renderNormalMode (const juce::MidiBuffer& midi, int numSamples)
+{
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const auto t = metadata.samplePosition;
+
+        if (t < 0)
+            continue;
+
+        if (t >= numSamples)
+            break;
+
+        if (t > position)
+        {
+            renderSegment (position, t - position);
+            position = t;
+        }
+
+        if (metadata.numBytes >= 1 && metadata.numBytes <= 3)
+            handleMidiEvent (metadata.getMessage());
+    }
+
+    if (position < numSamples)
+        renderSegment (position, numSamples - position);
+}
+
+double ThudraSynthesizer::currentStepLength() const noexcept
+{
+    return SequencerClock::stepLength (model.rates.getSampleRate(), model.rates.getTempo());
+}
+
+void ThudraSynthesizer::renderSequencerMode (const juce::MidiBuffer& midi, int numSamples)
+{
+    const auto stepLength = currentStepLength();
+    int position = 0;
+    bool noteOnAtEnd = false;
+
+    for (const auto metadata : midi)
+    {
+        const auto t = metadata.samplePosition;
+
+        if (t < 0 || metadata.numBytes < 1 || metadata.numBytes > 3)
+            continue;
+
+        const auto message = metadata.getMessage();
+
+        if (! SequencerClock::isSequencerEvent (message))
+            continue;
+
+        if (t >= numSamples)
+        {
+            noteOnAtEnd = message.isNoteOn();
+            break;
+        }
+
+        renderSequencerSegment (position, t - position, message.isNoteOn(), stepLength);
+        position = t;
+
+        if (sequencer.handleEvent (message, stepLength))
+        {
+            allNotesOff (message.getChannel(), true);
+            sequencerStopped = true;
+        }
+    }
+
+    renderSequencerSegment (position, numSamples - position, noteOnAtEnd, stepLength);
+}
+
+void ThudraSynthesizer::renderSequencerSegment (int start, int numSamples, bool noteOnPending, double stepLength)
+{
+    while (numSamples > 0)
+    {
+        sequencer.stepIfDue (noteOnPending, stepLength, blockInfo.hostIsPlaying, *this);
+
+        const auto g = sequencer.samplesUntilNextStep (numSamples);
+        renderSegment (start, g);
+        sequencer.advance (g, stepLength, blockInfo.hostIsPlaying);
+
+        start += g;
+        numSamples -= g;
+    }
+}
+
+void ThudraSynthesizer::playStep (int slot, bool open)
+{
+    if (rebuilding)
+        return;
+
+    const auto note = model.slotTable.firstNote (slot) + (open ? 1 : 0);
+    noteOn (juce::MidiMessage::noteOn (1, note, 1.0f));
+    model.aggregator->publish (EventIds::kSlotTriggered, slot, 1);
+}
+
+void ThudraSynthesizer::followHostSampleRate()
+{
+    const auto hostRate = blockInfo.hostSampleRate;
+
+    if (hostRate > 0.0 && static_cast<float> (hostRate) != model.rates.getSampleRateF())
+    {
+        model.rates.setSampleRate (hostRate);
+        model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
+        EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
+    }
+}
+
+void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
+{
+    followHostSampleRate();
+
+    const auto status = m.getRawData()[0] & 0xf0;
+
+    if (status == 0xa0 || status == 0xd0)
+        return;
+
+    if (m.isNoteOn())
+    {
+        if (! rebuilding)
+            noteOn (m);
+
+        model.aggregator->publish (EventIds::kSlotTriggered, m.getNoteNumber() % kNotePositions, 1);
+    }
+    else if (m.isNoteOff())
+    {
+        noteOff (m.getChannel(), m.getNoteNumber(), 0.0f, true);
+    }
+    else if (m.isAllNotesOff() || m.isAllSoundOff())
+    {
+        allNotesOff (m.getChannel(), true);
+    }
+    else if (m.isPitchWheel())
+    {
+        handlePitchWheel (m.getChannel(), m.getPitchWheelValue());
+    }
+    else if (m.isController())
+    {
+        handleController (m.getChannel(), m.getControllerNumber(), m.getControllerValue());
+    }
+}
+
+void ThudraSynthesizer::noteOn (const juce::MidiMessage& m)
+{
+    followHostSampleRate();
+
+    const auto position = m.getNoteNumber() % kNotePositions;
+    const auto slotIndex = noteToSlot (position);
+
+    if (slotIndex < 0)
+        return;
+
+    auto& slot = slots[(size_t) slotIndex];
+
+    if (! slot.isReady())
+        return;
+
+    if (auto* voice = slot.chooseVoice())
+    {
+        startVoiceWithSharedSound (*voice, m.getFloatVelocity());
+        slot.noteStarted (*voice, position > 0 && noteToSlot (position - 1) == slotIndex);
+    }
+}
+
+void ThudraSynthesizer::startVoiceWithSharedSound (juce::SynthesiserVoice& voice, float velocity)
+{
+    // Voices never see the note number; channel 1 keeps the synthesiser's per-channel tables
+    // in range.
+    startVoice (&voice, sharedSound.get(), 1, 0, velocity);
+}
+
+//==============================================================================
+void ThudraSynthesizer::renderSegment (int start, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    renderSlots (start, numSamples);
+    mixSegment (start, numSamples);
+}
+
+void ThudraSynthesizer::renderSlots (int start, int numSamples)
+{
+    for (int i = 0; i < kNumEngineSlots; ++i)
+    {
+        auto& entry = renderEntries[(size_t) i];
+        entry.rendered = false;
+        slots[(size_t) i].render (*this, entry, start, numSamples);
+    }
+}
+
+void ThudraSynthesizer::mixSegment (int start, int n)
+{
+    using namespace ParamLayout;
+
+    mainMix.clear (start, n);
+
+    for (auto& entry : renderEntries)
+    {
+        if (! entry.rendered)
+        {
+            entry.peak.store (0.0f, std::memory_order_relaxed);
+            continue;
+        }
+
+        entry.peak.store (peakOf (entry.buffer, start, n), std::memory_order_relaxed);
+        entry.peakReset.store (false, std::memory_order_relaxed);
+
+        auto& group = entry.toGroup2.load (std::memory_order_relaxed) == 0 ? group1 : group2;
+        addTimes (group.getWritePointer (0, start), entry.buffer.getReadPointer (0, start), entry.gainL, n);
+        addTimes (group.getWritePointer (1, start), entry.buffer.getReadPointer (1, start), entry.gainR, n);
+    }
+
+    group1Strip.processGroup (group1, start, n);
+    group2Strip.processGroup (group2, start, n);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        addTimes (mainMix.getWritePointer (ch, start), group1.getReadPointer (ch, start), 1.0f, n);
+        addTimes (mainMix.getWritePointer (ch, start), group2.getReadPointer (ch, start), 1.0f, n);
+    }
+
+    const auto reverbSend1 = params.valueF (kGroup1Reverb);
+    const auto reverbSend2 = params.valueF (kGroup2Reverb);
+
+    // With both sends at 0 the reverb does not run at all, so its tail stops at once.
+    if (reverbSend1 > 0.0f || reverbSend2 > 0.0f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            addTimes (reverbBus.getWritePointer (ch, start), group1.getReadPointer (ch, start), reverbSend1, n);
+            addTimes (reverbBus.getWritePointer (ch, start), group2.getReadPointer (ch, start), reverbSend2, n);
+        }
+
+        reverb.updateFromParameters();
+        reverb.process (reverbBus, start, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            addTimes (mainMix.getWritePointer (ch, start), reverbBus.getReadPointer (ch, start), 1.0f, n);
+    }
+
+    const auto echoSend1 = params.valueF (kGroup1Echo);
+    const auto echoSend2 = params.valueF (kGroup2Echo);
+
+    // The echo keeps running after its sends went to 0 until its tail has died away.
+    if (echoSend1 != 0.0f || echoSend2 != 0.0f || echo.isTailActive())
+    {
+        echo.updateFromParameters();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            addTimes (echoBus.getWritePointer (ch, start), group1.getReadPointer (ch, start), echoSend1, n);
+            addTimes (echoBus.getWritePointer (ch, start), group2.getReadPointer (ch, start), echoSend2, n);
+        }
+
+        echo.process (echoBus, start, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            addTimes (mainMix.getWritePointer (ch, start), echoBus.getReadPointer (ch, start), 1.0f, n);
+    }
+
+    masterStrip.processMaster (mainMix, start, n);
+
+    auto copyPair = [this, start, n] (int pair, const juce::AudioBuffer<float>& source)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (auto* destination = outputs->channels[(size_t) (2 * pair + ch)])
+                juce::FloatVectorOperations::copy (destination + start, source.getReadPointer (ch, start), n);
+    };
+
+    copyPair (0, mainMix);
+    copyPair (1, group1);
+    copyPair (2, group2);
+
+    // The slot buses carry the raw slot, before pan and volume.
+    for (int i = 0; i < kNumEngineSlots; ++i)
+        if (renderEntries[(size_t) i].rendered)
+            copyPair (kFirstSlotPair + i, renderEntries[(size_t) i].buffer);
+}
+
+//==============================================================================
+int ThudraSynthesizer::noteToSlot (int position) const noexcept
+{
+    if (position < 0 || position >= kNotePositions)
+        return -1;
+
+    return noteToSlotMap[(size_t) position].load (std::memory_order_relaxed);
+}
+
+void ThudraSynthesizer::recomputeNoteToSlot() noexcept
+{
+    for (int k = 0; k < kNotePositions; ++k)
+    {
+        int owner = -1;
+
+        for (int i = 0; i < kNumUserSlots; ++i)
+        {
+            const auto first = model.slotTable.firstNote (i);
+
+            if (first == k)
+            {
+                owner = i;
+                break;
+            }
+
+            if (first > k)
+            {
+                owner = i - 1;
+                break;
+            }
+        }
+
+        noteToSlotMap[(size_t) k].store (owner, std::memory_order_relaxed);
+    }
+}
+
+void ThudraSynthesizer::refreshSlot (int block)
+{
+    using namespace ParamLayout;
+
+    if (block == -1)
+    {
+        for (auto& slot : slots)
+            slot.parametersChanged();
+
+        group1Strip.refresh();
+        group2Strip.refresh();
+        masterStrip.refresh();
+    }
+    else if (block >= 0 && block < kNumEngineSlots)
+    {
+        slots[(size_t) block].parametersChanged();
+    }
+    else if (block == kGroup1Block)
+    {
+        group1Strip.refresh();
+    }
+    else if (block == kGroup2Block)
+    {
+        group2Strip.refresh();
+    }
+    else if (block == kMasterBlock)
+    {
+        masterStrip.refresh();
+    }
+    else
+    {
+        return;
+    }
+
+    recomputeNoteToSlot();
+}
+
+void ThudraSynthesizer::rebuildSlot (int i)
+{
+    if (i < 0 || i >= kNumEngineSlots)
+        return;
+
+    rebuilding = true;
+    slots[(size_t) i].setType (model.slotTable.type (i));
+    rebuilding = false;
+}
+
+void ThudraSynthesizer::rebuildSlotsIfNeeded()
+{
+    if (! slotsDirty.exchange (false))
+        return;
+
+    // Built without the engine lock: each slot swaps its new voices in under its own locks.
+    // Slots that already hold their type (a state restored before the first prepareToPlay) stay.
+    for (int i = 0; i < kNumEngineSlots; ++i)
+        if (slots[(size_t) i].getType() != model.slotTable.type (i) || slots[(size_t) i].getContents() == nullptr)
+            rebuildSlot (i);
+
+    recomputeNoteToSlot();
+}
+
+void ThudraSynthesizer::startPatternNow (int pattern)
+{
+    if (model.sequencer.sequencerMode.load())
+        pendingPatternStart = juce::jlimit (0, SequencerSettings::kNumPatterns - 1, pattern);
+}
+
+void ThudraSynthesizer::refreshAfterReload (bool stateLoaded)
+{
+    const juce::ScopedLock sl (lock);
+    refreshSlot (-1);
+
+    for (auto& slot : slots)
+    {
+        if (stateLoaded)
+            slot.parametersReloaded();
+        else
+            slot.sampleRateChanged();
+    }
+
+    recomputeNoteToSlot();
+}
+
+void ThudraSynthesizer::onEvent (int id, int value)
+{
+    switch (id)
+    {
+        case EventIds::kAuditionSlot:
+            // Played by the audio thread at its next block: notes never start from here.
+            pendingAudition = juce::isPositiveAndBelow (value, kNumUserSlots) ? value : 0;
+            break;
+
+        case EventIds::kSampleRateChanged:
+            refreshAfterReload (false);
+            break;
+
+        case EventIds::kStateLoaded:
+            refreshAfterReload (true);
+            break;
+
+        case EventIds::kSlotTypesChanged:
+            model.slotTable.recomputeFirstNotes();
+            rebuildSlot (value);
+            recomputeNoteToSlot();
+            callAfterDelay ([this] { recomputeNoteToSlot(); }, kNoteMapRefreshDelayMs, 0);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ThudraSynthesizer::timerCallback()
+{
+    processDueCalls();
+
+    // A sequencer stop on the audio thread: the page shows autoplay switched off a little later.
+    if (sequencerStopped.exchange (false))
+        callAfterDelay ([this] { model.aggregator->publish (EventIds::kRefreshDisplay, 1, 1); },
+                        kSequencerStopRefreshDelayMs,
+                        0);
+}

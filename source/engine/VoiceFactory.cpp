@@ -1,0 +1,28 @@
+#include "VoiceFactory.h"
+
+#include "DrumType.h"
+#include "DummyDrum.h"
+
+namespace
+{
+constexpr int kVoicesPerSlot = 3;
+
+std::unique_ptr<SlotContents> buildEmptySlot (const SlotBuildContext& context)
+{
+    auto contents = std::make_unique<SlotContents> (DrumType::kEmpty);
+    contents->voices.push_back (std::make_shared<DummyDrum> (context.model, context.slotIndex));
+    return contents;
+}
+} // namespace
+
+std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContext& context)
+{
+    juce::ignoreUnused (kVoicesPerSlot);
+
+    switch (type)
+    {
+        // Each drum type adds its row here as its voices exist; until then its slot is empty.
+        default:
+            return buildEmptySlot (context);
+    }
+}

@@ -1,0 +1,10 @@
+#include "ClassicRand.h"
+
+namespace ClassicRand
+{
+Stream& thisThread() noexcept
+{
+    thread_local Stream stream;
+    return stream;
+}
+} // namespace ClassicRand

@@ -1,0 +1,188 @@
+#include "PluginState.h"
+
+#include "VorlaPulsorAudioProcessor.h"
+
+namespace
+{
+const juce::String kRoot ("Pulsor");
+const juce::String kSequencerElement ("sequencerDataElement");
+const juce::String kTrigPrefix ("sequencerData_trig_");
+const juce::String kOpenPrefix ("sequencerData_open_");
+
+juce::String slotTypeKey (int k) { return "drum_slot_" + juce::String (k) + "_type"; }
+juce::String paramKey (int i) { return "param_" + juce::String (i); }
+juce::String routingKey (int j) { return "instrument_buffer_to_group_" + juce::String (j); }
+
+/** 17 significant digits read back to the same double. */
+juce::String exactDouble (double v)
+{
+    return juce::String::formatted ("%.17g", v);
+}
+
+void writePatterns (const SequencerSettings& sequencer, juce::XmlElement& root)
+{
+    auto* element = root.createNewChildElement (kSequencerElement);
+
+    for (int k = 0; k < SequencerSettings::kNumSteps; ++k)
+    {
+        if (sequencer.trig (k))
+            element->createNewChildElement (kTrigPrefix + juce::String (k))->addTextElement ("y");
+
+        if (sequencer.open (k))
+            element->createNewChildElement (kOpenPrefix + juce::String (k))->addTextElement ("y");
+    }
+}
+
+void readPatterns (SequencerSettings& sequencer, const juce::XmlElement& root)
+{
+    if (auto* element = root.getChildByName (kSequencerElement))
+    {
+        sequencer.clearPatterns();
+
+        for (auto* child : element->getChildIterator())
+        {
+            const auto name = child->getTagName();
+            const auto k = PluginState::trailingIndex (name);
+
+            if (! SequencerSettings::isValidStepIndex (k))
+                continue;
+
+            if (name.contains ("trig"))
+                sequencer.setTrig (k, true);
+            else if (name.contains ("open"))
+                sequencer.setOpen (k, true);
+        }
+    }
+    else if (root.hasAttribute (kTrigPrefix + "1"))
+    {
+        // The earlier form kept the patterns as root attributes.
+        for (int k = 0; k < SequencerSettings::kNumSteps; ++k)
+        {
+            if (root.hasAttribute (kTrigPrefix + juce::String (k)))
+            {
+                sequencer.setTrig (k, root.getBoolAttribute (kTrigPrefix + juce::String (k)));
+                sequencer.setOpen (k, root.getBoolAttribute (kOpenPrefix + juce::String (k)));
+            }
+        }
+    }
+}
+} // namespace
+
+namespace PluginState
+{
+int trailingIndex (const juce::String& name)
+{
+    const auto digits = name.fromLastOccurrenceOf ("_", false, false);
+
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return -1;
+
+    return digits.getIntValue();
+}
+
+juce::String toXmlText (VorlaPulsorAudioProcessor& processor)
+{
+    auto& model = processor.getModel();
+    auto& engine = processor.getEngine();
+
+    model.slotTable.recomputeFirstNotes();
+
+    juce::XmlElement root (kRoot);
+    root.setAttribute ("data_version", "1");
+
+    for (int i = 0; i < ParamLayout::kNumParameters; ++i)
+        root.setAttribute (paramKey (i), exactDouble (model.params.raw (i)));
+
+    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    {
+        if (engine.getSlot (k).getType() == DrumType::kEmpty && model.slotTable.type (k) != DrumType::kEmpty)
+        {
+            engine.rebuildSlotsIfNeeded();
+            break;
+        }
+    }
+
+    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+        root.setAttribute (slotTypeKey (k), model.slotTable.type (k));
+
+    for (int j = 0; j < SlotTable::kNumSlots; ++j)
+        root.setAttribute (routingKey (j), engine.getRenderEntry (j).toGroup2.load());
+
+    auto& sequencer = model.sequencer;
+    root.setAttribute ("sequencerMode", sequencer.sequencerMode.load() ? 1 : 0);
+    root.setAttribute ("sequencerShuffle", exactDouble (sequencer.sequencerShuffle.load()));
+    root.setAttribute ("sequencerType", sequencer.sequencerType.load());
+    writePatterns (sequencer, root);
+
+    return root.toString();
+}
+
+void write (VorlaPulsorAudioProcessor& processor, juce::MemoryBlock& destination)
+{
+    const auto text = toXmlText (processor);
+    destination.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
+
+    auto& model = processor.getModel();
+    auto& engine = processor.getEngine();
+
+    model.slotTable.recomputeFirstNotes();
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto root = juce::XmlDocument::parse (text);
+
+    if (root == nullptr)
+        return false;
+
+    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    {
+        auto type = root->getIntAttribute (slotTypeKey (k), DrumType::kKick);
+
+        if (! DrumType::isValid (type))
+            type = DrumType::kEmpty;
+
+        model.slotTable.setType (k, type);
+
+        if (engine.getSlot (k).isReady() && engine.getSlot (k).getContents() != nullptr)
+            engine.rebuildSlot (k);
+
+        engine.refreshSlot (k);
+    }
+
+    for (int i = 0; i < ParamLayout::kNumParameters; ++i)
+    {
+        const auto key = paramKey (i);
+
+        if (root->hasAttribute (key))
+        {
+            const auto value = root->getDoubleAttribute (key);
+            model.params.store (i, value);
+            processor.setParameterValue (i, static_cast<float> (value));
+        }
+        else
+        {
+            model.params.store (i, 0.0);
+        }
+    }
+
+    for (int j = 0; j < SlotTable::kNumSlots; ++j)
+        engine.getRenderEntry (j).toGroup2 = root->getIntAttribute (routingKey (j), 0);
+
+    auto& sequencer = model.sequencer;
+    sequencer.sequencerMode = root->getBoolAttribute ("sequencerMode", false);
+    const auto shuffle = root->getDoubleAttribute ("sequencerShuffle", 0.0);
+    sequencer.sequencerShuffle = std::isfinite (shuffle) ? static_cast<float> (shuffle) : 0.0f;
+    sequencer.sequencerType = root->getIntAttribute ("sequencerType", 0);
+    readPatterns (sequencer, *root);
+
+    model.slotTable.recomputeFirstNotes();
+    engine.setGainsDirty();
+    model.aggregator->publish (EventIds::kStateLoaded, 0, 1);
+    return true;
+}
+} // namespace PluginState

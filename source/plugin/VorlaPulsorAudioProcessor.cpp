@@ -1,0 +1,339 @@
+#include "VorlaPulsorAudioProcessor.h"
+
+#include "DefaultParameters.h"
+#include "ParameterNames.h"
+#include "PluginState.h"
+#include "voices/common/VoiceMath.h"
+
+#include <thread>
+
+namespace
+{
+constexpr int kProcessorTimerMs = 100;
+constexpr int kMidiBytesReserved = 64 * 1024;
+constexpr int kEditorCloseWaitMs = 2000;
+
+VorlaPulsorAudioProcessor::EditorFactory& editorFactory()
+{
+    static VorlaPulsorAudioProcessor::EditorFactory factory;
+    return factory;
+}
+
+void zeroNonFinite (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+}
+} // namespace
+
+//==============================================================================
+/** One of the 2048 parameters as the host sees it; the value lives in the parameter array. */
+class VorlaPulsorAudioProcessor::HostParameter : public juce::HostedAudioProcessorParameter
+{
+public:
+    HostParameter (VorlaPulsorAudioProcessor& p, int i) : processor (p), index (i) {}
+
+    juce::String getParameterID() const override { return juce::String (index); }
+    float getValue() const override { return processor.getParameterValue (index); }
+    void setValue (float newValue) override { processor.setParameterValue (index, newValue); }
+    float getDefaultValue() const override { return 0.0f; }
+
+    juce::String getName (int maximumLength) const override
+    {
+        return processor.getParameterNameText (index).substring (0, maximumLength);
+    }
+
+    // The host's label is the name itself, as the instrument has always shown it.
+    juce::String getLabel() const override { return processor.getParameterNameText (index); }
+
+    juce::String getText (float value, int maximumLength) const override
+    {
+        return juce::String::formatted ("%.4f", (double) value).substring (0, maximumLength);
+    }
+
+    juce::String getCurrentValueAsText() const override { return processor.getParameterValueText (index); }
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    bool isAutomatable() const override { return isParameterAutomatableAt (index); }
+
+private:
+    VorlaPulsorAudioProcessor& processor;
+    const int index;
+};
+
+//==============================================================================
+VorlaPulsorAudioProcessor::BusesProperties VorlaPulsorAudioProcessor::makeBuses()
+{
+    BusesProperties buses;
+    buses.addBus (false, "Main stereo bus", juce::AudioChannelSet::stereo(), true);
+    buses.addBus (false, "group 1", juce::AudioChannelSet::stereo(), true);
+    buses.addBus (false, "group 2", juce::AudioChannelSet::stereo(), true);
+
+    for (int i = 1; i <= ParamLayout::kNumUserSlots; ++i)
+        buses.addBus (false, "drum " + juce::String (i), juce::AudioChannelSet::stereo(), true);
+
+    for (int i = 1; i <= 3; ++i)
+        buses.addBus (false, "disabled" + juce::String (i), juce::AudioChannelSet::stereo(), true);
+
+    return buses;
+}
+
+VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      EventListener (std::make_shared<EventAggregator> ("eventAggregator"), "VorlaPulsorAudioProcessor"),
+      model (getAggregator())
+{
+    const juce::ScopedLock sl (processorLock);
+
+    writeDefaultParameters (model.params);
+    VoiceMath::noteFrequencies();
+
+    engine = std::make_unique<ThudraSynthesizer> (model);
+
+    for (int i = 0; i < ParamLayout::kNumParameters; ++i)
+        addParameter (new HostParameter (*this, i));
+
+    pieceMidi.ensureSize (kMidiBytesReserved);
+
+    subscribeTo (EventIds::kSlotTypesChanged);
+    model.slotTable.recomputeFirstNotes();
+    startTimer (kProcessorTimerMs);
+}
+
+VorlaPulsorAudioProcessor::~VorlaPulsorAudioProcessor()
+{
+    stopListening();
+    stopTimer();
+
+    {
+        const juce::ScopedLock sl (processorLock);
+        engine.reset();
+        model.aggregator->switchOff();
+    }
+
+    // The host closes the editor before it destroys the processor; wait for that (outside the
+    // lock the editor takes to detach), but never hang the host if it does not.
+    for (int waited = 0; attachedEditors.load() > 0 && waited < kEditorCloseWaitMs; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+void VorlaPulsorAudioProcessor::setEditorFactory (EditorFactory factory)
+{
+    editorFactory() = std::move (factory);
+}
+
+juce::AudioProcessorEditor* VorlaPulsorAudioProcessor::createEditor()
+{
+    if (auto& factory = editorFactory())
+        return factory (*this);
+
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine->rebuildSlotsIfNeeded();
+
+    const auto hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
+
+    if (hostRate > 0.0 && model.rates.getSampleRateF() != static_cast<float> (hostRate))
+        announceSampleRate (hostRate);
+
+    if (sampleRate > 0.0)
+        model.rates.setSampleRate (sampleRate);
+}
+
+void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)
+{
+    model.rates.setSampleRate (newRate);
+    model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
+    EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
+    EventAggregator::broadcast (EventIds::kRefreshDisplay, 1);
+}
+
+bool VorlaPulsorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    for (auto& input : layout.inputBuses)
+        if (input.size() > 0)
+            return false;
+
+    if (layout.outputBuses.isEmpty())
+        return false;
+
+    const auto mainChannels = layout.getMainOutputChannels();
+    return mainChannels == 2 || mainChannels == kNumOutputChannels;
+}
+
+void VorlaPulsorAudioProcessor::readPlayHead()
+{
+    blockInfo.hostIsPlaying = false;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (auto position = playHead->getPosition())
+        {
+            if (auto bpm = position->getBpm())
+                if (std::isfinite (*bpm) && *bpm > 0.0)
+                    model.rates.setTempo (*bpm);
+
+            blockInfo.hostIsPlaying = position->getIsPlaying();
+        }
+    }
+}
+
+ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (juce::AudioBuffer<float>& buffer, int start) const
+{
+    ThudraSynthesizer::OutputChannels outputs;
+    const auto numChannels = buffer.getNumChannels();
+
+    auto channelPointer = [&] (int busIndex, int channel) -> float*
+    {
+        const auto index = getChannelIndexInProcessBlockBuffer (false, busIndex, channel);
+        return index >= 0 && index < numChannels ? buffer.getWritePointer (index, start) : nullptr;
+    };
+
+    auto* mainBus = getBus (false, 0);
+    const auto mainChannels = mainBus != nullptr && mainBus->isEnabled() ? mainBus->getNumberOfChannels() : 0;
+
+    for (int pair = 0; pair < kNumOutputBuses; ++pair)
+    {
+        auto* bus = getBus (false, pair);
+        const auto busChannels = bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* target = nullptr;
+
+            // A host that takes everything as one wide main bus gets the pairs in bus order.
+            if (pair == 0 || mainChannels == kNumOutputChannels)
+                target = 2 * pair + ch < mainChannels ? channelPointer (0, 2 * pair + ch) : nullptr;
+            else if (busChannels >= 2)
+                target = channelPointer (pair, ch);
+
+            outputs.channels[(size_t) (2 * pair + ch)] = target;
+        }
+    }
+
+    return outputs;
+}
+
+void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    buffer.clear();
+
+    if (numSamples <= 0)
+        return;
+
+    readPlayHead();
+    blockInfo.hostSampleRate = getSampleRate();
+
+    if (numSamples <= kMaxBlockSamples)
+    {
+        renderPiece (buffer, midi, 0, numSamples);
+    }
+    else
+    {
+        // Offline bounces use long blocks: render them in pieces, each with its own MIDI.
+        for (int start = 0; start < numSamples; start += kMaxBlockSamples)
+        {
+            const auto length = juce::jmin (kMaxBlockSamples, numSamples - start);
+            pieceMidi.clear();
+
+            for (const auto metadata : midi)
+                if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
+                    pieceMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+
+            renderPiece (buffer, pieceMidi, start, length);
+        }
+    }
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        zeroNonFinite (buffer.getWritePointer (ch), numSamples);
+
+    const auto outputs = outputChannelsFor (buffer, 0);
+
+    for (int ch = 0; ch < 2; ++ch)
+        if (auto* main = outputs.channels[(size_t) ch])
+            outputGuard.process (ch, main, numSamples);
+}
+
+void VorlaPulsorAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples)
+{
+    engine->renderBlock (outputChannelsFor (buffer, start), midi, numSamples, blockInfo);
+}
+
+//==============================================================================
+void VorlaPulsorAudioProcessor::setParameterValue (int index, double value)
+{
+    if (! model.params.store (index, value))
+        return;
+
+    if (index % ParamLayout::kParamsPerBlock >= ParamLayout::kFirstGainParameter)
+        engine->setGainsDirty();
+    else
+        engine->refreshSlot (index / ParamLayout::kParamsPerBlock);
+
+    model.aggregator->publish (EventIds::kParamChanged, index, EventIds::kParamChangedNestingLimit);
+}
+
+float VorlaPulsorAudioProcessor::getParameterValue (int index) const noexcept
+{
+    return static_cast<float> (model.params.raw (index));
+}
+
+juce::String VorlaPulsorAudioProcessor::getParameterNameText (int index) const
+{
+    const auto block = index / ParamLayout::kParamsPerBlock;
+    const auto type = block >= 0 && block < SlotTable::kNumSlots ? model.slotTable.type (block) : DrumType::kEmpty;
+    return composeParameterName (index, type);
+}
+
+juce::String VorlaPulsorAudioProcessor::getParameterValueText (int index) const
+{
+    if (! ParamLayout::isValidIndex (index))
+        return {};
+
+    return juce::String::formatted ("%.4f", model.params.raw (index));
+}
+
+bool VorlaPulsorAudioProcessor::isParameterAutomatableAt (int index) noexcept
+{
+    const auto slot = index / ParamLayout::kParamsPerBlock;
+    const auto p = index % ParamLayout::kParamsPerBlock;
+    return ! (slot >= 0 && slot < 3 && (p == 12 || p == 13 || p == 14 || p == 26));
+}
+
+void VorlaPulsorAudioProcessor::parameterNamesChanged()
+{
+    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+}
+
+void VorlaPulsorAudioProcessor::setCurrentProgram (int)
+{
+    engine->refreshSlot (-1);
+}
+
+void VorlaPulsorAudioProcessor::onEvent (int id, int)
+{
+    if (id == EventIds::kSlotTypesChanged)
+    {
+        model.slotTable.recomputeFirstNotes();
+        parameterNamesChanged();
+    }
+}
+
+//==============================================================================
+void VorlaPulsorAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    PluginState::write (*this, destination);
+}
+
+void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (PluginState::read (*this, data, sizeInBytes))
+        parameterNamesChanged();
+}

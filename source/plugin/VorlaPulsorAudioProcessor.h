@@ -1,0 +1,113 @@
+#pragma once
+
+#include "EventAggregator.h"
+#include "OutputGuard.h"
+#include "engine/InstrumentModel.h"
+#include "engine/ThudraSynthesizer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+/**
+    The processor the host talks to: sixteen stereo output buses, 2048 parameters, the state as
+    one chunk. Each block goes to the engine; the output guard then keeps the main pair within
+    full scale.
+*/
+class VorlaPulsorAudioProcessor : public juce::AudioProcessor,
+                                  public EventListener,
+                                  private juce::Timer
+{
+public:
+    static constexpr int kNumOutputBuses = 16;
+    static constexpr int kNumOutputChannels = 2 * kNumOutputBuses;
+
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (VorlaPulsorAudioProcessor&)>;
+
+    VorlaPulsorAudioProcessor();
+    ~VorlaPulsorAudioProcessor() override;
+
+    /** The plug-in target installs the editor; without one the processor offers JUCE's generic
+        editor. Call before creating processors. */
+    static void setEditorFactory (EditorFactory factory);
+
+    //==============================================================================
+    const juce::String getName() const override { return "VorlaPulsor2"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Stores a parameter and tells the engine and the editor. The path for host automation,
+        the editor and the state. Any thread; never allocates. Out-of-range indices and values
+        that are not finite are ignored. */
+    void setParameterValue (int index, double value);
+
+    /** float(value) of a parameter as stored; 0 outside the array. Any thread. */
+    float getParameterValue (int index) const noexcept;
+
+    /** The composed name of a parameter for the current slot types. */
+    juce::String getParameterNameText (int index) const;
+
+    /** The stored value printed with "%.4f"; empty outside the array. */
+    juce::String getParameterValueText (int index) const;
+
+    /** Parameters 12, 13, 14 and 26 of slots 0 to 2 are not automatable. */
+    static bool isParameterAutomatableAt (int index) noexcept;
+
+    /** Tells the host that the slot types, and so the parameter names, changed. */
+    void parameterNamesChanged();
+
+    void onEvent (int id, int value) override;
+
+    //==============================================================================
+    InstrumentModel& getModel() noexcept { return model; }
+    ThudraSynthesizer& getEngine() noexcept { return *engine; }
+    OutputGuard& getOutputGuard() noexcept { return outputGuard; }
+
+    /** Last folder or file used to load a thump; saved with the state. Message thread. */
+    juce::String lastOpenedThumpFileOrDir;
+
+    /** Held while the processor is built and torn down and while an editor attaches. */
+    juce::CriticalSection processorLock;
+
+    /** Number of editors currently attached (teardown waits for none). */
+    std::atomic<int> attachedEditors { 0 };
+
+private:
+    class HostParameter;
+
+    void timerCallback() override {}
+    void renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples);
+    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer, int start) const;
+    void readPlayHead();
+    void announceSampleRate (double newRate);
+
+    static BusesProperties makeBuses();
+
+    InstrumentModel model;
+    std::unique_ptr<ThudraSynthesizer> engine;
+    OutputGuard outputGuard;
+
+    juce::MidiBuffer pieceMidi;
+    ThudraSynthesizer::BlockInfo blockInfo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
+};

@@ -1,0 +1,66 @@
+#include "VoiceMath.h"
+
+#include <cmath>
+#include <random>
+
+namespace VoiceMath
+{
+double onePoleCoefficient (double frequencyHz, double sampleRate) noexcept
+{
+    return 1.0 - releaseFactor (frequencyHz, sampleRate);
+}
+
+double releaseFactor (double frequencyHz, double sampleRate) noexcept
+{
+    return std::exp (-kTwoPi * frequencyHz / sampleRate);
+}
+
+double frequencyOfCoefficientAt44k (double k) noexcept
+{
+    return -std::log (1.0 - k) * 44100.0 / kTwoPi;
+}
+
+const std::array<double, 128>& noteFrequencies() noexcept
+{
+    static const auto table = []
+    {
+        std::array<double, 128> t {};
+
+        for (size_t n = 0; n < t.size(); ++n)
+            t[n] = 8.175798915643709 * std::pow (1.0594630943592953, (double) n);
+
+        return t;
+    }();
+
+    return table;
+}
+
+double lockedFrequency (double frequencyHz) noexcept
+{
+    for (auto f : noteFrequencies())
+        if (f > frequencyHz)
+            return f;
+
+    return noteFrequencies()[0];
+}
+
+double lockToNote (double increment) noexcept
+{
+    // The table is in Hz at the fixed reference rate, in both directions.
+    return lockedFrequency (increment * 44100.0) / 44100.0;
+}
+
+double randomUnit() noexcept
+{
+    thread_local std::mt19937 generator; // default seed 5489
+    thread_local std::normal_distribution<double> distribution (0.5, 0.25);
+
+    for (;;)
+    {
+        const auto r = distribution (generator);
+
+        if (r >= 0.0 && r <= 1.0)
+            return r;
+    }
+}
+} // namespace VoiceMath

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+
+/** Small helpers the voices and strips share. */
+namespace VoiceMath
+{
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kPi = 3.1415926535897932384626433832795;
+
+/** Per-sample coefficient of a one-pole smoother or low-pass at f Hz: 1 − exp(−2π·f/sr). */
+double onePoleCoefficient (double frequencyHz, double sampleRate) noexcept;
+
+/** Per-sample factor of an exponential release at f Hz: exp(−2π·f/sr). */
+double releaseFactor (double frequencyHz, double sampleRate) noexcept;
+
+/** The frequency whose one-pole coefficient at 44.1 kHz is k: −ln(1 − k)·44100 / 2π. */
+double frequencyOfCoefficientAt44k (double k) noexcept;
+
+/** 128 equal-tempered note frequencies, note 69 = 440 Hz. */
+const std::array<double, 128>& noteFrequencies() noexcept;
+
+/** Snaps a phase increment (cycles per sample at 44.1 kHz) to the first note strictly above it
+    (note 0 when none is). */
+double lockToNote (double increment) noexcept;
+
+/** The frequency lockToNote snaps to, for read-outs. */
+double lockedFrequency (double frequencyHz) noexcept;
+
+/** A truncated normal random number in [0, 1], mean 0.5, deviation 0.25. Any thread (each
+    thread has its own generator). */
+double randomUnit() noexcept;
+} // namespace VoiceMath

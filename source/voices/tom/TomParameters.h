@@ -1,0 +1,34 @@
+#pragma once
+
+#include "../common/VoiceParameter.h"
+
+/** The tom's parameters; the snare's body uses the same offsets. */
+namespace TomParameters
+{
+enum Offset
+{
+    kDecay = 1,
+    kDecayRandom = 2,
+    kFm = 3,
+    kFmRandom = 4,
+    kTune = 5,
+    kTuneRandom = 6,
+    kDist = 7,
+    kDistType = 8,
+    kNoise = 9,
+    kPitch = 10
+};
+
+inline constexpr VoiceParameter kTable[] = {
+    { kDecay, "decay", kKeepValue },
+    { kDecayRandom, "decay random", kKeepValue },
+    { kFm, "FM", kKeepValue },
+    { kFmRandom, "FM random", kKeepValue },
+    { kTune, "tune", kKeepValue },
+    { kTuneRandom, "tune random", kKeepValue },
+    { kDist, "dist", kKeepValue },
+    { kDistType, "dist type", kKeepValue },
+    { kNoise, "noise", kKeepValue },
+    { kPitch, "pitch", kKeepValue },
+};
+} // namespace TomParameters
