@@ -203,3 +203,66 @@ TEST_F (Processor, LongHostBlocksAreRenderedInPieces)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
     }
 }
+
+TEST (ProcessorLifecycle, FollowsTheHostRateAtTheFirstMidiEventWithoutPrepare)
+{
+    VorlaPulsorAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+
+    juce::AudioBuffer<float> out (32, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (out, midi);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 44100.0) << "no MIDI, no change";
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 10);
+    processor.processBlock (out, midi);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 48000.0);
+}
+
+TEST (ProcessorLifecycle, PrepareAnnouncesANewRateOnce)
+{
+    VorlaPulsorAudioProcessor processor;
+
+    struct Listener : EventListener
+    {
+        using EventListener::EventListener;
+        ~Listener() override { stopListening(); }
+        void onEvent (int id, int) override { ++counts[id]; }
+        std::map<int, int> counts;
+    } listener (processor.getModel().aggregator, "listener");
+
+    listener.subscribeTo (EventIds::kSampleRateChanged);
+    listener.subscribeTo (EventIds::kRefreshDisplay);
+
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    processor.prepareToPlay (96000.0, 512);
+    processor.prepareToPlay (96000.0, 512);
+
+    // Published on the instance, then broadcast to every instance of the process.
+    EXPECT_EQ (listener.counts[EventIds::kSampleRateChanged], 2);
+    EXPECT_EQ (listener.counts[EventIds::kRefreshDisplay], 1);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 96000.0);
+}
+
+TEST (ProcessorLifecycle, AStateRestoredBeforePrepareSurvivesIt)
+{
+    juce::MemoryBlock state;
+
+    {
+        VorlaPulsorAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        source.getModel().slotTable.setType (0, DrumType::kTom);
+        source.getModel().aggregator->publish (EventIds::kSlotTypesChanged, 0);
+        source.setParameterValue (1, 0.125);
+        source.getStateInformation (state);
+    }
+
+    VorlaPulsorAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    restored.setRateAndBufferSizeDetails (48000.0, 512);
+    restored.prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (restored.getModel().slotTable.type (0), DrumType::kTom);
+    EXPECT_EQ (restored.getEngine().getSlot (0).getType(), DrumType::kTom);
+    EXPECT_DOUBLE_EQ (restored.getModel().params.raw (1), 0.125);
+}
