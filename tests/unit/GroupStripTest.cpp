@@ -124,8 +124,8 @@ TEST_F (StripFixture, CeilingRampsLinearlyBetweenBlocksAfterAChange)
     expectEveryChannelEqual (runGroup (*strip, 2.0f), 0.9f, 1.0e-5f, "settled at 0.25");
 
     set (kLimiter, 0.5);
-    EXPECT_NEAR (strip->getCeiling(), 0.9f, 1.0e-6f) << "a change waits for the next block";
     strip->refresh();
+    EXPECT_NEAR (strip->getCeiling(), 0.9f, 1.0e-6f) << "a change waits for the next block";
 
     const auto ramp = runGroup (*strip, 2.0f);
 
