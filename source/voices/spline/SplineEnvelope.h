@@ -115,14 +115,14 @@ private:
     SplineRecordTable callerRecords; // render-now copy
     SplineRecordTable threadRecords; // background copy
 
-    bool initialised = false;     // update() has been called
+    bool initialised = false;  // update() has been called
     bool renderedOnce = false;
-    bool resultReady = false;     // the back curve holds a finished render
-    bool threadActive = false;    // the background thread renders or will render again
+    bool resultReady = false;  // the back curve holds a finished render
+    bool threadActive = false; // the background thread renders or will render again
     bool renderAgain = false;
-    int targetLength = 0;         // n of the newest render started
+    int targetLength = 0;      // n of the newest render started
     int backgroundLength = 0;
-    double renderRate = 0.0;      // the sample rate of the newest render started
+    double renderRate = 0.0;   // the sample rate of the newest render started
 
     Curve curves[2];
     Curve* front = &curves[0];
