@@ -406,3 +406,39 @@ TEST_F (MorphaVoiceTest, AnyParameterValuesGiveFiniteBoundedOutput)
         }
     }
 }
+
+TEST_F (MorphaVoiceTest, StateRestoresTheSlotWithItsLengthAndPitch)
+{
+    setParameter (kLength, 0.25);
+    setParameter (kPitch, 0.4);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    // A fresh instance, its slots built from the defaults, then restored.
+    VorlaPulsorAudioProcessor restored;
+    restored.setRateAndBufferSizeDetails (44100.0, kBlockSize);
+    restored.prepareToPlay (44100.0, kBlockSize);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    auto* restoredSlot = restored.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
+    ASSERT_NE (restoredSlot, nullptr);
+
+    for (int i = 0; i < 5000 && ! restoredSlot->curvesSettled(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getLengthSeconds(), lengthInSeconds (0.25));
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getTopPitchHz(), 100.0f + 19900.0f * 0.064f);
+
+    // The curves span the restored length: the default shape's dip lies at 73 % of the note.
+    auto* voice = restoredSlot->getVoice (0);
+    restored.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+    constexpr int samples = 22380;
+    juce::AudioBuffer<float> out (2, samples + kBlockSize);
+    out.clear();
+
+    for (int start = 0; start < out.getNumSamples(); start += kBlockSize)
+        voice->renderNextBlock (out, start, kBlockSize);
+
+    EXPECT_EQ (out.getMagnitude (0, samples, kBlockSize), 0.0f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.73 * samples) - 20, 40), 0.55f, 0.03f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.5 * samples) - 20, 40), 0.95f, 0.03f);
+}
