@@ -48,7 +48,7 @@ struct BufferVoiceRig
     }
 
     InstrumentModel model { std::make_shared<EventAggregator> ("buffer voice test") };
-    std::shared_ptr<KickBuffer> kickBuffer = std::make_shared<KickBuffer> (model.aggregator, 8192);
+    std::shared_ptr<KickBuffer> kickBuffer = std::make_shared<KickBuffer> (model.aggregator, 32768);
     ThudraBufferVoice voice { model, kickBuffer, 0 };
     VoiceStarter starter;
 };
@@ -87,26 +87,33 @@ private:
 //==============================================================================
 TEST (ThudraBufferVoice, PlaysAtTheVelocityGainAndFadesAt15HzOnRelease)
 {
-    BufferVoiceRig rig;
-    rig.starter.start (rig.voice, 0.5f);
+    // The slot is built before the host's rate is known: the fade must follow the rate of the note.
+    for (auto rate : { 44100.0, 96000.0 })
+    {
+        BufferVoiceRig rig (16384);
+        rig.model.rates.setSampleRate (rate);
+        rig.starter.start (rig.voice, 0.5f);
+        SCOPED_TRACE ("rate " + std::to_string (rate));
 
-    // Velocity 0.5 at depth 0.5: 0.5 · 0.5 + 0.5.
-    for (auto x : rig.render (64))
-        ASSERT_FLOAT_EQ (x, 0.75f);
+        // Velocity 0.5 at depth 0.5: 0.5 · 0.5 + 0.5.
+        for (auto x : rig.render (64))
+            ASSERT_FLOAT_EQ (x, 0.75f);
 
-    rig.voice.stopNote (0.0f, true);
-    const auto fade = rig.render (2600);
+        const auto samplesFor = [rate] (double seconds) { return (int) std::lround (seconds * rate); };
+        rig.voice.stopNote (0.0f, true);
+        const auto fade = rig.render (samplesFor (0.060));
 
-    // A 15 Hz envelope has fallen to 1/e after 1/(2π·15) s = 10.6 ms.
-    EXPECT_NEAR (fade[(size_t) std::lround (kRate / (2.0 * juce::MathConstants<double>::pi * 15.0)) - 1], 0.75f / std::exp (1.0f), 0.01f);
-    EXPECT_TRUE (rig.voice.isVoiceActive());
+        // A 15 Hz envelope has fallen to 1/e after 1/(2π·15) s = 10.6 ms.
+        const auto timeConstant = samplesFor (1.0 / (2.0 * juce::MathConstants<double>::pi * 15.0));
+        EXPECT_NEAR (fade[(size_t) timeConstant - 1], 0.75f / std::exp (1.0f), 0.01f);
 
-    // It ends once the smoothed envelope has reached 0.01, about 70 ms after the request.
-    rig.render (400);
-    EXPECT_TRUE (rig.voice.isVoiceActive());
-    rig.render (200);
-    EXPECT_FALSE (rig.voice.isVoiceActive());
-    EXPECT_FALSE (rig.voice.isPlaying());
+        // It ends once the smoothed envelope has reached 0.01, 70.4 ms after the request.
+        rig.render (samplesFor (0.0695) - samplesFor (0.060));
+        EXPECT_TRUE (rig.voice.isVoiceActive());
+        rig.render (samplesFor (0.0715) - samplesFor (0.0695));
+        EXPECT_FALSE (rig.voice.isVoiceActive());
+        EXPECT_FALSE (rig.voice.isPlaying());
+    }
 }
 
 TEST (ThudraBufferVoice, SecondStopRequestRestartsTheFadeAndTheThirdStopsAtOnce)
