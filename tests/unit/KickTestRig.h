@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MessagePump.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/kick/ThudraParameters.h"
@@ -87,7 +86,7 @@ public:
                 return true;
 
             play (-1, 0.0f, block);
-            pumpMessages (5);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
 
         return condition();

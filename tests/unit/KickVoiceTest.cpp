@@ -25,15 +25,18 @@ double startPitchFor (double hz)
 TEST (KickVoice, ANoteOnTheDefaultKickSlotSoundsAndEnds)
 {
     KickTestRig rig;
-    const auto slot = rig.play (KickTestRig::kKickNote, 1.0f, samplesFor (2.0));
-    const auto main = rig.play (-1, 0.0f, 512, 0);
 
+    // Through the group and master strips to the main output, within full scale.
+    const auto main = rig.play (KickTestRig::kKickNote, 1.0f, samplesFor (0.2), 0);
+    EXPECT_GT (Measure::peak (main), 0.1f);
+    EXPECT_LE (Measure::peak (main), 1.0f);
+
+    const auto slot = rig.play (KickTestRig::kKickNote, 1.0f, samplesFor (2.0));
     EXPECT_GT (Measure::peak (slot, 0, (size_t) samplesFor (0.1)), 0.3f);
     EXPECT_LE (Measure::peak (slot), 1.0f);
 
     // The default kick lasts well under two seconds; after it the slot renders nothing.
     EXPECT_EQ (Measure::peak (slot, (size_t) samplesFor (1.9)), 0.0f);
-    EXPECT_EQ (Measure::peak (main), 0.0f);
 }
 
 TEST (KickVoice, BodyStartsAtTheStartPitchAndSettlesAtTheEndPitch)

@@ -146,11 +146,12 @@ TEST (ThudraBufferVoice, EndsAtTheBlockAfterTheLastValidSample)
 }
 
 //==============================================================================
-TEST (KickBuffer, OnceFinishedTheSlotReplaysTheBufferInsteadOfSynthesising)
+TEST (KickSlot, OnceFinishedTheSlotReplaysTheBufferInsteadOfSynthesising)
 {
     KickTestRig rig;
     rig.makePlainKick();
     rig.setParam (0, kTime, 0.3);
+    rig.setParam (0, kThumpVol, 0.4); // the stored thump "kick_16" is part of the kick
 
     // Right after a change the buffer is stale: the synthesised voices play.
     ASSERT_FALSE (rig.kick().canUseBufferVoices());
@@ -180,7 +181,30 @@ TEST (KickBuffer, OnceFinishedTheSlotReplaysTheBufferInsteadOfSynthesising)
         ASSERT_NEAR (replayed[i], live[i], i < (size_t) validLength ? 1.0e-6f : 1.0e-4f) << "sample " << i;
 }
 
-TEST (KickBuffer, TwoQuickChangesGiveOneRenderNowAndOneDeferred)
+TEST (KickSlot, EveryKickVoiceAndTheMakerPlayTheDefaultThump)
+{
+    KickTestRig rig;
+    auto& kick = rig.kick();
+    const auto master = kick.getThumpPlayer();
+    ASSERT_NE (master->getSamples(), nullptr);
+    EXPECT_EQ (master->currentThump().getName(), "kick_16");
+    EXPECT_EQ (kick.getBufferMaker()->getThumpPlayer(), master);
+
+    for (auto& voice : rig.processor.getEngine().getSlot (0).getContents()->voices)
+    {
+        auto player = dynamic_cast<ThudraVoice&> (*voice).getThumpPlayer();
+        ASSERT_NE (player, master);
+        EXPECT_EQ (player->currentThump(), master->currentThump());
+    }
+
+    // A thump chosen later reaches them all.
+    ASSERT_TRUE (master->selectThumpByName ("misc_3"));
+
+    for (auto& voice : rig.processor.getEngine().getSlot (0).getContents()->voices)
+        EXPECT_EQ (dynamic_cast<ThudraVoice&> (*voice).getThumpPlayer()->getSamples(), master->getSamples());
+}
+
+TEST (KickSlot, TwoQuickChangesGiveOneRenderNowAndOneDeferred)
 {
     KickTestRig rig;
     ASSERT_TRUE (rig.waitUntilBufferVoicesUsable());
@@ -208,7 +232,7 @@ TEST (KickBuffer, TwoQuickChangesGiveOneRenderNowAndOneDeferred)
     EXPECT_TRUE (rig.waitUntilBufferVoicesUsable());
 }
 
-TEST (KickBuffer, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
+TEST (KickSlot, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
 {
     // At 192 kHz the 192000-sample buffer holds one second; "time" 1 lasts about 1.42 s.
     constexpr double rate = 192000.0;
@@ -230,7 +254,7 @@ TEST (KickBuffer, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
     EXPECT_FALSE (kick.getBufferVoices()[0]->isVoiceActive());
 }
 
-TEST (KickBuffer, TearingDownWhileTheCompletionWaitsForTheMessageThreadDoesNotDeadlock)
+TEST (KickSlot, TearingDownWhileTheCompletionWaitsForTheMessageThreadDoesNotDeadlock)
 {
     auto rig = std::make_unique<KickTestRig>();
     auto& thread = rig->kick().getUpdateThread();
@@ -250,7 +274,7 @@ TEST (KickBuffer, TearingDownWhileTheCompletionWaitsForTheMessageThreadDoesNotDe
     SUCCEED();
 }
 
-TEST (KickBuffer, TheDefaultInstanceStaysLight)
+TEST (KickSlot, TheDefaultInstanceStaysLight)
 {
     const auto inUse = [] { const auto m = mallinfo2(); return m.uordblks + m.hblkhd; };
     const auto before = inUse();
