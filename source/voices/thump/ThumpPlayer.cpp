@@ -28,7 +28,6 @@ ThumpPlayer::ThumpPlayer (InstrumentModel& m, const juce::String& name, int slot
     : EventListener (m.aggregator, "ThumpPlayer"),
       model (m),
       slotParams (m.params, slot),
-      slotIndex (slot),
       debugName ("ThumpPlayer" + juce::String (++playerCounter) + name)
 {
     const auto& plain = ThumpCatalogue::plain();
@@ -88,16 +87,16 @@ bool ThumpPlayer::loadThump (const ThumpData& record)
     if (! record.isValid())
         return false;
 
-    const juce::ScopedLock sl (loadLock());
-
     if (record.getData() == nullptr || record.getSize() == 0)
         return loadThumpFile (juce::File (record.getPath()));
 
-    auto samples = ThumpSamples::decode (record);
+    // Decoded outside the lock: other players' loads never wait for this one.
+    const auto samples = ThumpSamples::decode (record);
 
     if (samples == nullptr)
         return false;
 
+    const juce::ScopedLock sl (loadLock());
     spread (samples, record, true);
     return true;
 }
@@ -112,9 +111,9 @@ bool ThumpPlayer::selectThumpByName (const juce::String& name)
 
 bool ThumpPlayer::loadThumpFile (const juce::File& file)
 {
-    const juce::ScopedLock sl (loadLock());
     const auto record = ThumpData::fromFile (file);
     const auto samples = ThumpSamples::decodeFile (file);
+    const juce::ScopedLock sl (loadLock());
 
     // A file that cannot be used is still remembered (a state saved later keeps pointing at it),
     // while the sound stays as it was.

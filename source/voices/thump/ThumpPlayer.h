@@ -107,7 +107,6 @@ private:
 
     InstrumentModel& model;
     const ParameterBlock slotParams;
-    const int slotIndex;
     const juce::String debugName;
 
     // Loading side, under the process-wide load lock.
