@@ -25,7 +25,9 @@ std::atomic<int> playerCounter { 0 };
 } // namespace
 
 ThumpPlayer::ThumpPlayer (InstrumentModel& m, const juce::String& name, int slot)
-    : EventListener (m.aggregator, "ThumpPlayer"),
+    // Listens to nothing, so it holds no aggregator: discarding a player (under a slot's locks)
+    // then never takes an aggregator's lock.
+    : EventListener (nullptr, "ThumpPlayer"),
       model (m),
       slotParams (m.params, slot),
       debugName ("ThumpPlayer" + juce::String (++playerCounter) + name)
@@ -153,14 +155,18 @@ void ThumpPlayer::addChild (const std::shared_ptr<ThumpPlayer>& child)
 
 void ThumpPlayer::detachAll()
 {
-    const juce::ScopedLock sl (loadLock());
-    publish (nullptr);
-    master.reset();
+    std::vector<std::shared_ptr<ThumpPlayer>> detached;
 
-    for (auto& child : children)
+    {
+        const juce::ScopedLock sl (loadLock());
+        publish (nullptr);
+        master.reset();
+        detached.swap (children);
+    }
+
+    // Children may be destroyed here: never while holding the load lock.
+    for (auto& child : detached)
         child->detachAll();
-
-    children.clear();
 }
 
 //==============================================================================
