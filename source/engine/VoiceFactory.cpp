@@ -2,6 +2,7 @@
 
 #include "DrumType.h"
 #include "DummyDrum.h"
+#include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
 
 namespace
@@ -22,6 +23,9 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
 
     switch (type)
     {
+        case DrumType::kKick:
+            return buildKickSlot (context);
+
         case DrumType::kMorpha:
             return buildMorphaSlot (context);
 
