@@ -63,8 +63,8 @@ void DrumSlot::clear()
     const juce::ScopedLock tl (typeLock);
     ready.store (false, std::memory_order_release);
 
-    // Released and destroyed outside the slot locks: joining a kick thread or freeing large
-    // buffers must never hold off the audio thread.
+    // Released and destroyed outside the locks the audio thread tries: joining a kick thread or
+    // freeing large buffers must never hold it off.
     if (auto old = swapContents (nullptr))
         old->release();
 }
