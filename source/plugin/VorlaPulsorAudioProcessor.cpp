@@ -162,7 +162,19 @@ bool VorlaPulsorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
         return false;
 
     const auto mainChannels = layout.getMainOutputChannels();
-    return mainChannels == 2 || mainChannels == kNumOutputChannels;
+
+    if (mainChannels == kNumOutputChannels)
+    {
+        // A wide main bus carries every pair itself. Other buses beside it would ask for more
+        // channels than the instrument has, and the VST2 wrapper's buffers hold only 32.
+        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+            if (layout.getNumChannels (false, bus) > 0)
+                return false;
+
+        return true;
+    }
+
+    return mainChannels == 2;
 }
 
 void VorlaPulsorAudioProcessor::readPlayHead()
