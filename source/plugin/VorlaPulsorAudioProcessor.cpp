@@ -28,13 +28,24 @@ void zeroNonFinite (float* samples, int n) noexcept
 } // namespace
 
 //==============================================================================
-/** One of the 2048 parameters as the host sees it; the value lives in the parameter array. */
-class VorlaPulsorAudioProcessor::HostParameter : public juce::HostedAudioProcessorParameter
+/** One of the 2048 parameters as the host sees it; the value lives in the parameter array.
+
+    Its identifier is "param_" and the index. The plug-in wrappers read identifiers only from
+    parameters with an ID and otherwise use the bare index, and an LV2 parameter's URI cannot
+    start with a digit: bare indices would collapse "1" to "9" (and "10" … "99", …) into one URI.
+*/
+class VorlaPulsorAudioProcessor::HostParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    HostParameter (VorlaPulsorAudioProcessor& p, int i) : processor (p), index (i) {}
+    HostParameter (VorlaPulsorAudioProcessor& p, int i)
+        : juce::AudioProcessorParameterWithID ({ "param_" + juce::String (i), 1 },
+                                               p.getParameterNameText (i),
+                                               juce::AudioProcessorParameterWithIDAttributes().withAutomatable (isParameterAutomatableAt (i))),
+          processor (p),
+          index (i)
+    {
+    }
 
-    juce::String getParameterID() const override { return juce::String (index); }
     float getValue() const override { return processor.getParameterValue (index); }
     void setValue (float newValue) override { processor.setParameterValue (index, newValue); }
     float getDefaultValue() const override { return 0.0f; }
