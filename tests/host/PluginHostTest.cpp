@@ -26,6 +26,11 @@ struct FormatCase
     Kind kind;
 };
 
+void PrintTo (const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (Kind kind)
 {
     switch (kind)

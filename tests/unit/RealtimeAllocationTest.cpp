@@ -123,6 +123,11 @@ struct AllocationCase
     bool sequencerMode;
     double tempo;
 };
+
+void PrintTo (const AllocationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 } // namespace
 
 //==============================================================================

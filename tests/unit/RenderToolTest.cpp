@@ -239,6 +239,8 @@ TEST (RenderOptions, PlayHeadTempoAndLength)
 // Bad command lines, through the built tool: a non-zero exit, one line naming the problem, and
 // nothing written (an existing output stays as it was).
 
+namespace
+{
 struct BadCommandLine
 {
     std::vector<const char*> arguments; // "@name" is a file of the scratch folder
@@ -258,6 +260,7 @@ void PrintTo (const BadCommandLine& line, std::ostream* os)
 class RenderToolRejects : public testing::TestWithParam<BadCommandLine>
 {
 };
+} // namespace
 
 TEST_P (RenderToolRejects, WithOneLineAndNoOutput)
 {
@@ -384,6 +387,24 @@ TEST (RenderTool, PatternModeRendersAndIsSavedInTheState)
     EXPECT_EQ (xml->getIntAttribute ("sequencerType"), 1);
 }
 
+TEST (RenderTool, InterruptedRenderLeavesNothing)
+{
+    ScratchFolder scratch;
+    const auto out = scratch.file ("long.wav");
+
+    // A render of an hour, stopped the way a terminal or a batch script stops it.
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "timeout", "-s", "TERM", "2", PULSOR_RENDER_TOOL, "--demo", "--seconds", "3600",
+                                                    "--out", out.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    EXPECT_NE (process.getExitCode(), 0u);
+    EXPECT_TRUE (output.contains ("pulsor-render: error: interrupted")) << output;
+    EXPECT_TRUE (scratch.names().isEmpty()) << scratch.names().joinIntoString (", ");
+}
+
 //==============================================================================
 TEST (MidiFileReader, RoundTripsTheDemoGroove)
 {
@@ -501,15 +522,23 @@ TEST (RenderTool, StateRoundTrip)
 //==============================================================================
 // The demo groove plays the drums it means to, through the engine's own note map.
 
+namespace
+{
 struct Kit
 {
     const char* name;
     std::array<int, SlotTable::kNumUserSlots> types;
 };
 
+void PrintTo (const Kit& kit, std::ostream* os)
+{
+    *os << kit.name;
+}
+
 class DemoGrooveOnKit : public testing::TestWithParam<Kit>
 {
 };
+} // namespace
 
 TEST_P (DemoGrooveOnKit, HitsLandOnTheirSlots)
 {

@@ -3,6 +3,7 @@
 #include "DemoGroove.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -16,6 +17,8 @@ constexpr int kWavBitsPerSample = 32; // IEEE float
 constexpr int kMainChannels = 2;
 constexpr double kProgressIntervalSeconds = 1.0;
 constexpr int kMidiBytesReserved = 256 * 1024;
+
+std::atomic<bool> stopRequested { false };
 
 /** A MIDI event at its sample position. */
 struct TimedEvent
@@ -56,7 +59,7 @@ public:
 
         lastPrinted = now;
         printed = true;
-        std::cerr << "pulsor-render: " << juce::String (100.0 * (double) done / (double) total, 0) << "% ("
+        std::cerr << "pulsor-render: " << juce::roundToInt (100.0 * (double) done / (double) total) << "% ("
                   << juce::String ((double) done / rate, 1) << " of " << juce::String ((double) total / rate, 1)
                   << " s)" << std::endl;
     }
@@ -111,6 +114,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() 
 
 //==============================================================================
 OfflineRender::OfflineRender (const RenderOptions& o, Inputs i) : options (o), inputs (std::move (i)) {}
+
+void OfflineRender::requestStop() noexcept
+{
+    stopRequested.store (true);
+}
 
 double OfflineRender::playHeadTempo (const RenderOptions& o, const MidiFileContents& midi)
 {
@@ -223,7 +231,7 @@ juce::String OfflineRender::run()
         const auto prerollBlocks = (int) std::ceil (kPrerollSeconds * rate / blockSize);
         const auto prerollStart = std::chrono::steady_clock::now();
 
-        for (int i = 0; i < prerollBlocks; ++i)
+        for (int i = 0; i < prerollBlocks && ! stopRequested.load(); ++i)
         {
             playHead.setPosition (0, false);
             midi.clear();
@@ -239,6 +247,12 @@ juce::String OfflineRender::run()
 
         for (juce::int64 position = 0; position < totalSamples; position += blockSize)
         {
+            if (stopRequested.load())
+            {
+                renderError = "interrupted";
+                break;
+            }
+
             midi.clear();
 
             for (; nextEvent < events.size() && events[nextEvent].sample < position + blockSize; ++nextEvent)

@@ -56,6 +56,10 @@ public:
         once per process (JUCE's message loop runs once). */
     juce::String run();
 
+    /** Asks a running render to stop; it then fails with "interrupted" and writes nothing. Any
+        thread, also a signal handler. */
+    static void requestStop() noexcept;
+
     /** The tempo the play head reports: --tempo, else the MIDI file's first tempo, else 120. */
     static double playHeadTempo (const RenderOptions& options, const MidiFileContents& midi);
 

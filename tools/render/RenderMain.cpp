@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -14,6 +15,12 @@ namespace
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+/** Ctrl-C stops the render cleanly, so that no partial file is left behind. */
+extern "C" void stopOnSignal (int)
+{
+    OfflineRender::requestStop();
+}
 
 int fail (const juce::String& message, int exitCode)
 {
@@ -76,6 +83,8 @@ int main (int argc, char** argv)
             return fail (problem, kExitFailed);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    std::signal (SIGINT, stopOnSignal);
+    std::signal (SIGTERM, stopOnSignal);
 
     if (const auto problem = OfflineRender (options, std::move (inputs)).run(); problem.isNotEmpty())
         return fail (problem, kExitFailed);
