@@ -2,6 +2,7 @@
 
 #include "DrumType.h"
 #include "DummyDrum.h"
+#include "voices/morpha/MorphaSlot.h"
 
 namespace
 {
@@ -21,6 +22,9 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
 
     switch (type)
     {
+        case DrumType::kMorpha:
+            return buildMorphaSlot (context);
+
         // Each drum type adds its row here as its voices exist; until then its slot is empty.
         default:
             return buildEmptySlot (context);
