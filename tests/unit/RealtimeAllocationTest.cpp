@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -115,6 +116,12 @@ struct TriggerCounter : EventListener
     int triggers = 0;
 };
 
+/** Every drum type at once, so that each type's voices are checked as they arrive. */
+constexpr std::array<int, SlotTable::kNumUserSlots> kEveryTypeKit {
+    DrumType::kMorpha, DrumType::kSample, DrumType::kKick, DrumType::kHiHat, DrumType::kTom,
+    DrumType::kSnare, DrumType::kCymbal, DrumType::kMorpha, DrumType::kHiHat, DrumType::kEmpty
+};
+
 struct AllocationCase
 {
     const char* name;
@@ -122,6 +129,7 @@ struct AllocationCase
     int numBlocks;
     bool sequencerMode;
     double tempo;
+    bool everyType = false;
 };
 
 void PrintTo (const AllocationCase& c, std::ostream* os)
@@ -200,7 +208,23 @@ TEST_P (RealtimeAllocation, ProcessBlockDoesNotAllocate)
     SteadyPlayHead playHead (param.tempo);
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (kSampleRate, param.blockSize);
+
+    // The slots are built with the table's types at the first prepareToPlay.
+    if (param.everyType)
+    {
+        auto& table = processor.getModel().slotTable;
+
+        for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+            table.setType (slot, kEveryTypeKit[(size_t) slot]);
+
+        table.recomputeFirstNotes();
+    }
+
     processor.prepareToPlay (kSampleRate, param.blockSize);
+
+    if (param.everyType)
+        for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+            ASSERT_EQ (processor.getEngine().getSlot (slot).getType(), kEveryTypeKit[(size_t) slot]);
 
     if (param.sequencerMode)
         fillPatterns (processor.getModel().sequencer);
@@ -253,5 +277,9 @@ INSTANTIATE_TEST_SUITE_P (
         AllocationCase { "Block512", 512, 100, false, 120.0 },
         AllocationCase { "Block20000InPieces", 20000, 3, false, 120.0 },
         AllocationCase { "Sequencer128", 128, 400, true, 480.0 },
-        AllocationCase { "Sequencer512", 512, 100, true, 480.0 }),
+        AllocationCase { "Sequencer512", 512, 100, true, 480.0 },
+        AllocationCase { "EveryType128", 128, 200, false, 120.0, true },
+        AllocationCase { "EveryType512", 512, 100, false, 120.0, true },
+        AllocationCase { "EveryType20000InPieces", 20000, 3, false, 120.0, true },
+        AllocationCase { "EveryTypeSequencer512", 512, 100, true, 480.0, true }),
     [] (const testing::TestParamInfo<AllocationCase>& info) { return std::string (info.param.name); });
