@@ -14,7 +14,8 @@
     its call stack, to say where it came from.
 
     Under a sanitizer the C allocation functions are left to the sanitizer and only operator
-    new and delete are counted.
+    new and delete are counted. Valgrind replaces every allocation function itself, so under
+    valgrind nothing is counted (the counter's own test then fails and says so).
 */
 namespace AllocationCounter
 {
