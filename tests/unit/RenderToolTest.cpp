@@ -520,6 +520,112 @@ TEST (RenderTool, StateRoundTrip)
 }
 
 //==============================================================================
+// Sound through the tool: a kit whose first slot holds a Morpha drum (a voice that sounds with
+// its defaults), played by a MIDI file and by a sequencer pattern.
+
+namespace
+{
+/** A saved state of the default instrument with slot 0 turned into a Morpha drum. */
+juce::File writeMorphaKitState (const ScratchFolder& scratch, int patternWithSlot0OnStepsZeroAndEight = -1)
+{
+    const auto base = scratch.file ("base.xml");
+    EXPECT_EQ (runTool ({ "--demo", "--seconds", "0.1", "--out", scratch.file ("base.wav").getFullPathName(), "--save-state",
+                          base.getFullPathName() })
+                   .exitCode,
+               0);
+
+    auto xml = readXml (base);
+    EXPECT_NE (xml, nullptr);
+
+    if (xml == nullptr)
+        return {};
+
+    xml->setAttribute ("drum_slot_0_type", DrumType::kMorpha);
+
+    if (patternWithSlot0OnStepsZeroAndEight >= 0)
+    {
+        auto* patterns = xml->getChildByName ("sequencerDataElement");
+        EXPECT_NE (patterns, nullptr);
+
+        for (int step : { 0, 8 })
+            patterns->createNewChildElement ("sequencerData_trig_"
+                                             + juce::String (SequencerSettings::stepIndex (patternWithSlot0OnStepsZeroAndEight, step, 0)))
+                ->addTextElement ("y");
+    }
+
+    const auto state = scratch.file ("morpha.xml");
+    EXPECT_TRUE (xml->writeTo (state));
+    return state;
+}
+
+/** Index of the first sample of the main pair above a small threshold, or -1. */
+juce::int64 firstSound (const juce::File& wav)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return -1;
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (std::abs (buffer.getSample (0, i)) > 1.0e-4f || std::abs (buffer.getSample (1, i)) > 1.0e-4f)
+            return i;
+
+    return -1;
+}
+} // namespace
+
+TEST (RenderTool, MidiNotesSoundAtTheirTime)
+{
+    ScratchFolder scratch;
+    const auto state = writeMorphaKitState (scratch);
+
+    // Note 48 plays slot 0, half a second in.
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (10, 48, 1.0f), 0.5);
+    notes.addEvent (juce::MidiMessage::noteOff (10, 48), 0.6);
+    const auto midi = scratch.file ("late.mid");
+    writeMidiFile (midi, notes, 120.0, true);
+
+    const auto out = scratch.file ("late.wav");
+    const auto run = runTool ({ "--midi", midi.getFullPathName(), "--state", state.getFullPathName(), "--out",
+                                out.getFullPathName(), "--block", "300", "--tail", "0.5" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // Silence until the note, then the drum, from its own sample on (a 1 ms window for an
+    // attack that starts near zero).
+    const auto onset = firstSound (out);
+    EXPECT_GE (onset, 24000);
+    EXPECT_LE (onset, 24048);
+}
+
+TEST (RenderTool, PatternPlaysTheChosenPattern)
+{
+    ScratchFolder scratch;
+    const auto state = writeMorphaKitState (scratch, 7);
+
+    const auto played = scratch.file ("seven.wav");
+    const auto other = scratch.file ("three.wav");
+
+    for (auto [pattern, out] : { std::pair<const char*, juce::File> { "7", played }, { "3", other } })
+    {
+        const auto run = runTool ({ "--pattern", pattern, "--state", state.getFullPathName(), "--seconds", "1",
+                                    "--out", out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    // Pattern 7 has slot 0 on its first step: the drum starts with the render. Pattern 3 is
+    // empty.
+    const auto onset = firstSound (played);
+    EXPECT_GE (onset, 0);
+    EXPECT_LE (onset, 48);
+    EXPECT_EQ (firstSound (other), -1);
+}
+
+//==============================================================================
 // The demo groove plays the drums it means to, through the engine's own note map.
 
 namespace
