@@ -144,8 +144,6 @@ juce::AudioProcessorEditor* VorlaPulsorAudioProcessor::createEditor()
 //==============================================================================
 void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine->rebuildSlotsIfNeeded();
-
     const auto hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
 
     if (hostRate > 0.0 && model.rates.getSampleRateF() != static_cast<float> (hostRate))
@@ -153,6 +151,9 @@ void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     if (sampleRate > 0.0)
         model.rates.setSampleRate (sampleRate);
+
+    // Built after the rate is known, so what the voices derive at construction fits it.
+    engine->rebuildSlotsIfNeeded();
 }
 
 void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)

@@ -218,7 +218,7 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     if (is (Kind::lv2))
         return;
 
-    EXPECT_EQ (parameter (*instance, 0)->getCurrentValueAsText(), "0.5000");
+    EXPECT_EQ (parameter (*instance, 750)->getCurrentValueAsText(), "0.2000");
     EXPECT_EQ (parameter (*instance, 1004)->getCurrentValueAsText(), "0.5500");
 
     auto* p = parameter (*instance, 760);

@@ -5,6 +5,7 @@
 #include "MidiFileReader.h"
 #include "OfflineRender.h"
 #include "RenderOptions.h"
+#include "plugin/PluginState.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -513,7 +514,9 @@ TEST (RenderTool, StateRoundTrip)
         const auto name = xml->getAttributeName (i);
 
         if (name.startsWith ("param_"))
-            EXPECT_EQ (saved->getDoubleAttribute (name), (double) (float) xml->getDoubleAttribute (name)) << name.toStdString();
+            EXPECT_EQ (PluginState::parseDouble (saved->getStringAttribute (name)),
+                       (double) (float) *PluginState::parseDouble (xml->getStringAttribute (name)))
+                << name.toStdString();
         else
             EXPECT_EQ (saved->getStringAttribute (name), xml->getAttributeValue (i)) << name.toStdString();
     }
