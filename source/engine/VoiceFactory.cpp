@@ -2,6 +2,8 @@
 
 #include "DrumType.h"
 #include "DummyDrum.h"
+#include "voices/snare/SnareSlot.h"
+#include "voices/tom/TomSlot.h"
 
 namespace
 {
@@ -21,6 +23,12 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
 
     switch (type)
     {
+        case DrumType::kTom:
+            return buildTomSlot (context);
+
+        case DrumType::kSnare:
+            return buildSnareSlot (context);
+
         // Each drum type adds its row here as its voices exist; until then its slot is empty.
         default:
             return buildEmptySlot (context);
