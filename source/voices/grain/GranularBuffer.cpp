@@ -63,11 +63,8 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
       length (std::max (0, textureLength)),
       positionStep (step),
       isPart (partial),
-      storage (new std::atomic<float>[(size_t) std::max (1, length)])
+      storage (new std::atomic<float>[(size_t) std::max (1, length)]()) // zeroed
 {
-    for (int i = 0; i < length; ++i)
-        storage[(size_t) i].store (0.0f, std::memory_order_relaxed);
-
     const juce::ScopedLock sl (buildLock);
     current = namesBytesOrFile (record) ? record : ThumpData::fromResource (kFallbackResource);
     hasSource = true;
@@ -266,6 +263,8 @@ void GranularBuffer::build (bool withPartialTextures)
 
 void GranularBuffer::publish (const float* samples, int from, int to) noexcept
 {
+    storageHoldsSignal = true;
+
     for (int i = from; i < to; ++i)
         storage[(size_t) i].store (samples[i], std::memory_order_relaxed);
 
@@ -276,6 +275,11 @@ void GranularBuffer::publishSilence() noexcept
 {
     builtLength.store (0, std::memory_order_release);
 
+    if (! storageHoldsSignal)
+        return;
+
     for (int i = 0; i < length; ++i)
         storage[(size_t) i].store (0.0f, std::memory_order_relaxed);
+
+    storageHoldsSignal = false;
 }

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<std::atomic<float>[]> storage;
     std::atomic<int> builtLength { 0 };
     std::atomic<bool> ready { false };
+    bool storageHoldsSignal = false; // under buildLock
 
     juce::CriticalSection buildLock; // serialises builds; guards current, the flags and stats
     ThumpData current;

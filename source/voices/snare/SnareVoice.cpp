@@ -243,8 +243,8 @@ void SnareVoice::renderBody (int ch, int count, const GranularBuffer::TextureVie
         if (t > 0.75f && t - 0.75f > r)
             r = t - 0.75f;
 
-        const auto body = (std::tanh (0.7f * sine (c.phase3)) * 0.8f + t) * bodyLevel;
-        const auto s = body + std::tanh (n[j]) * r * rattleLevel + n[j] * noiseLevel * q2
+        const auto body = (softSaturate (0.7f * sine (c.phase3)) * 0.8f + t) * bodyLevel;
+        const auto s = body + softSaturate (n[j]) * r * rattleLevel + n[j] * noiseLevel * q2
                        + grainLevel * texture[position + j] * ((1.0f - grainEnv) * q2 + grainEnv);
         out[j] = s * gain * q;
     }

@@ -232,7 +232,7 @@ void TomVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int
         {
             advanceBody (c, k);
 
-            const auto s = std::tanh (0.7f * sine (c.phase3)) * 0.8f + 0.3f * sine (c.phase1) + sine (c.phase2)
+            const auto s = softSaturate (0.7f * sine (c.phase3)) * 0.8f + 0.3f * sine (c.phase1) + sine (c.phase2)
                            + n[j] * c.envSmooth * c.env * c.env;
             out[j] = s * gain * c.envSmooth;
         }

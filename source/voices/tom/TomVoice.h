@@ -93,9 +93,33 @@ protected:
         return phase < 0.0f ? phase + 1.0f : phase;
     }
 
-    /** sin(2π·phase). */
-    static float sine (float phase) noexcept { return std::sin (kTwoPiF * phase); }
+    /** sin(2π·phase) for phase ≥ −0.5, to float precision: the phase is folded into a
+        quarter turn and the odd Taylor series run to z¹¹ (error below 1e-7). Four of these per
+        sample and channel are the voice's main cost, which std::sin would double. */
+    static float sine (float phase) noexcept
+    {
+        auto u = phase - static_cast<float> (static_cast<int> (phase + 0.5f)); // −0.5 … 0.5
+        u = u > 0.25f ? 0.5f - u : (u < -0.25f ? -0.5f - u : u);
+        const auto z = kTwoPiF * u;
+        const auto z2 = z * z;
+        return z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
+    }
+
     static constexpr float kTwoPiF = 6.283185307f;
+
+    /** tanh(x) by its [7/6] Padé approximant (error below 1e-6 up to |x| = 3, 1e-4 at 5),
+        ±1 beyond ±5; a third of the cost of std::tanh. */
+    static float softSaturate (float x) noexcept
+    {
+        if (x > 5.0f)
+            return 1.0f;
+        if (x < -5.0f)
+            return -1.0f;
+
+        const auto x2 = x * x;
+        return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+               / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f)));
+    }
 
     /** The output filter, distortion and guard of one channel, in place. */
     void runOutputFilter (int ch, int count) noexcept;
