@@ -61,6 +61,8 @@ function(pulsor_add_juce_library name)
             JUCE_INCLUDE_PNGLIB_CODE=0
             JUCE_INCLUDE_JPEGLIB_CODE=0
             JUCE_STRICT_REFCOUNTEDPOINTER=1
+            # Tests and the command-line renderer pump the message loop for a while.
+            JUCE_MODAL_LOOPS_PERMITTED=1
             JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
     if(ARG_HOSTING)

@@ -5,7 +5,8 @@
 #include "SequencerClock.h"
 #include "SlotRenderEntry.h"
 #include "mixer/GroupStrip.h"
-#include "mixer/SendEffects.h"
+#include "mixer/SendEcho.h"
+#include "mixer/SendReverb.h"
 #include "plugin/EventAggregator.h"
 #include "plugin/ExtendedTimer.h"
 

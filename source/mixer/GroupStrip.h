@@ -1,13 +1,23 @@
 #pragma once
 
+#include "StripCompressor.h"
 #include "engine/EngineRates.h"
 #include "plugin/ParameterArray.h"
+#include "voices/common/DistortionUnit.h"
+#include "voices/common/Limiters.h"
+#include "voices/common/WarmEq.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <atomic>
+
 /**
-    The channel strip of group 1, group 2 and the master. Settings are read from the strip's
-    parameter block on refresh(); processing works in place on a stereo buffer.
+    The channel strip of group 1, group 2 and the master: input gain, distortion and a limiter
+    with pre-gain whose ceiling ramps between blocks; the master adds the warm eq and the
+    compressor. Settings are re-read from the strip's parameter block only when refresh() asks
+    for it, and applied by the audio thread at the start of its next block, so a change never
+    lands in the middle of one.
 */
 class GroupStrip
 {
@@ -16,17 +26,50 @@ public:
     static constexpr int kGroup2 = 1;
     static constexpr int kMaster = 2;
 
+    /** Reads the settings at once. Message thread, before audio runs. */
     GroupStrip (const ParameterArray& params, const EngineRates& rates, int stripIndex);
 
-    /** Re-derives the settings from the block. Any thread. */
-    void refresh();
+    /** The strip's parameters changed: they are applied at the start of the next block. Any
+        thread; only sets a flag. */
+    void refresh() noexcept { settingsPending.store (true, std::memory_order_release); }
 
-    /** Audio thread. */
-    void processGroup (juce::AudioBuffer<float>& buffer, int start, int numSamples);
-    void processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    /** Gain, distortion and limiter on a group's stereo buffer, in place. Audio thread. */
+    void processGroup (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    /** Gain, eq, distortion, compressor and limiter on the main pair, in place. Audio thread. */
+    void processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+
+    /** The settings the last block used. Audio thread. */
+    float getInputGain() const noexcept { return inputGain; }
+    bool isInputGainApplied() const noexcept { return inputGainApplied; }
+    float getCeiling() const noexcept { return targetThreshold; }
+    float getPreGain() const noexcept { return preGain; }
 
 private:
-    const ParameterArray& params;
+    using Channels = std::array<float*, 2>;
+
+    void applyPendingSettings() noexcept;
+    void applySettings (double sampleRate) noexcept;
+    void applyInputGain (const Channels& channels, int numSamples) const noexcept;
+    bool limiterIsNeutral() const noexcept;
+    void limitChannel (int channel, float* samples, int numSamples) noexcept;
+    static Channels channelsOf (juce::AudioBuffer<float>& buffer, int start) noexcept;
+
+    const ParameterBlock block;
     const EngineRates& rates;
     const int stripIndex;
+
+    std::atomic<bool> settingsPending { false };
+    double appliedRate = 0.0;
+
+    // Derived in applySettings, read by the loops.
+    float inputGain = 1.0f;
+    bool inputGainApplied = false;
+    float previousThreshold = 1.0f, targetThreshold = 1.0f, preGain = 1.0f;
+    float eqLow = 0.5f, eqMid = 0.5f, eqHigh = 0.5f;
+
+    std::array<PeakGuard, 2> limiters;
+    std::array<DistortionUnit, 2> distortion;
+    std::array<WarmEq, 2> eq;
+    std::array<StripCompressor, 2> compressors;
 };

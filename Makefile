@@ -1,0 +1,59 @@
+# Pulsor2: `make run` builds, installs the plug-ins for this user and renders the demo;
+# `make test` builds and runs the whole test suite.
+
+BUILD_DIR   ?= build
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+ARTEFACTS   := $(BUILD_DIR)/VorlaPulsor2_artefacts/Release
+RENDER      := $(BUILD_DIR)/tools/pulsor-render
+DEMO_WAV    := out/demo.wav
+
+.PHONY: all deps configure build install run test bench test-asan test-tsan test-fuzz clean
+
+all: build
+
+deps:
+	@tools/setup/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+install: build
+	mkdir -p $(HOME)/.vst $(HOME)/.vst3 $(HOME)/.lv2
+	rm -rf $(HOME)/.vst3/VorlaPulsor2.vst3 $(HOME)/.lv2/VorlaPulsor2.lv2
+	cp $(ARTEFACTS)/VST/libVorlaPulsor2.so $(HOME)/.vst/VorlaPulsor2.so
+	cp -r $(ARTEFACTS)/VST3/VorlaPulsor2.vst3 $(HOME)/.vst3/
+	cp -r $(ARTEFACTS)/LV2/VorlaPulsor2.lv2 $(HOME)/.lv2/
+
+run: install
+	mkdir -p out
+	$(RENDER) --demo --out $(DEMO_WAV)
+	@echo
+	@echo "Plug-ins installed:"
+	@echo "  VST2: $(HOME)/.vst/VorlaPulsor2.so"
+	@echo "  VST3: $(HOME)/.vst3/VorlaPulsor2.vst3"
+	@echo "  LV2:  $(HOME)/.lv2/VorlaPulsor2.lv2"
+	@echo "Standalone app: $(ARTEFACTS)/Standalone/VorlaPulsor2"
+	@echo "Demo groove:    $(abspath $(DEMO_WAV))"
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+bench: build
+	$(BUILD_DIR)/bench/pulsor_bench
+
+# Sanitizer builds skip the plug-in formats: they check the engine, the state and the loaders.
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPULSOR_SANITIZER=address -DPULSOR_BUILD_PLUGIN=OFF -DPULSOR_BUILD_BENCHMARKS=OFF
+	cmake --build build-asan -j$(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+
+test-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPULSOR_SANITIZER=thread -DPULSOR_BUILD_PLUGIN=OFF -DPULSOR_BUILD_BENCHMARKS=OFF
+	cmake --build build-tsan -j$(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j$(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz out

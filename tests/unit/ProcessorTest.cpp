@@ -1,0 +1,268 @@
+#include "ProcessorFixture.h"
+#include "plugin/OutputGuard.h"
+#include "plugin/ParameterNames.h"
+
+#include <cmath>
+
+using Processor = ProcessorFixture;
+
+TEST_F (Processor, FirstNotesFollowTheSlotTypes)
+{
+    auto& table = processor->getModel().slotTable;
+    const std::vector<int> defaults { 0, 1, 2, 3, 5, 7, 8, 9, 10, 11 };
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (table.firstNote (i), defaults[(size_t) i]) << "slot " << i;
+
+    for (int i = 0; i < 12; ++i)
+        table.setType (i, DrumType::kHiHat);
+
+    table.recomputeFirstNotes();
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (table.firstNote (i), 2 * i) << "slot " << i;
+}
+
+TEST (OutputGuard, DropsAtOnceAndRecoversOverTenThousandSamples)
+{
+    OutputGuard guard;
+    std::vector<float> samples (10001, 0.0f);
+    samples[0] = 4.0f;
+
+    guard.process (0, samples.data(), 1);
+    EXPECT_FLOAT_EQ (samples[0], 1.0f);
+
+    guard.process (0, samples.data() + 1, 10000);
+    const auto expected = 1.0 - 0.75 * std::exp (-1.0);
+    EXPECT_NEAR (guard.getGain (0), expected, 0.002);
+    EXPECT_FLOAT_EQ (guard.getGain (1), 1.0f) << "channels are guarded separately";
+}
+
+TEST_F (Processor, ParameterNamesFollowTypeAndBlock)
+{
+    struct Case
+    {
+        int index;
+        const char* name;
+    };
+
+    const Case cases[] = {
+        { 0, "1.kick start pitch" },
+        { 46, "1.kickpan" },
+        { 12, "1.kick_12" },
+        { 39, "1.kickstereo" },
+        { 160, "4.hihat_10" },
+        { 751, "param15_1" },
+        { 760, "param15_10" },
+        { 803, "param16_3" },
+        { 1004, "group 1 4" },
+        { 1055, "group 2 5" },
+        { 1110, "empty param" },
+        { 550, "empty param" },
+        { 2047, "empty param" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (processor->getParameterNameText (c.index), c.name) << "index " << c.index;
+
+    EXPECT_EQ (composeParameterName (498, DrumType::kTom), "10.tom_48");
+    EXPECT_EQ (composeParameterName (499, DrumType::kTom), "10.tomgroup");
+    EXPECT_EQ (composeParameterName (179, DrumType::kTom), "4.tom_29");
+    EXPECT_EQ (composeParameterName (179, DrumType::kSnare), "4.snare clap tone");
+    EXPECT_EQ (composeParameterName (2048, DrumType::kKick), "");
+}
+
+TEST_F (Processor, HostSeesNamesTextsAndFlags)
+{
+    auto& params = processor->getParameters();
+    ASSERT_EQ (params.size(), 2048);
+
+    processor->setParameterValue (760, 0.5);
+    EXPECT_EQ (params[760]->getCurrentValueAsText(), "0.5000");
+    EXPECT_EQ (processor->getParameterValueText (2048), "");
+    EXPECT_EQ (params[0]->getName (100), "1.kick start pitch");
+    EXPECT_EQ (params[0]->getLabel(), "1.kick start pitch");
+
+    for (int index : { 12, 13, 14, 26, 62, 63, 64, 76, 112, 113, 114, 126 })
+        EXPECT_FALSE (params[index]->isAutomatable()) << index;
+
+    for (int index : { 0, 11, 15, 27, 162, 176, 1000 })
+        EXPECT_TRUE (params[index]->isAutomatable()) << index;
+}
+
+TEST_F (Processor, StoresValuesAsGivenButRefusesNonFinite)
+{
+    auto& model = processor->getModel();
+
+    processor->setParameterValue (5, 1.75);
+    EXPECT_DOUBLE_EQ (model.params.raw (5), 1.75);
+    EXPECT_DOUBLE_EQ (model.params.value (5), 1.0) << "readers see the value clamped";
+
+    processor->setParameterValue (5, std::nan (""));
+    processor->setParameterValue (5, INFINITY);
+    processor->setParameterValue (4000, 0.3);
+    EXPECT_DOUBLE_EQ (model.params.raw (5), 1.75);
+
+    processor->getParameters()[7]->setValue (0.25f);
+    EXPECT_DOUBLE_EQ (model.params.raw (7), 0.25) << "host automation takes the same path";
+}
+
+TEST_F (Processor, FreshInstanceHasTheDefaults)
+{
+    auto fresh = std::make_unique<VorlaPulsorAudioProcessor>(); // never prepared: slots still empty
+    auto& p = fresh->getModel().params;
+
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_DOUBLE_EQ (p.raw (slot * 50 + 39), 0.01);
+
+    const std::pair<int, double> mixer[] = { { 1000, 0.05 }, { 1002, 0.4 }, { 1003, 0.02 }, { 1004, 0.55 },
+                                             { 1005, 0.25 }, { 1050, 0.15 }, { 1052, 0.2 }, { 1102, 0.1 },
+                                             { 1106, 0.1 }, { 1110, 0.5 }, { 750, 0.2 }, { 752, 0.0 },
+                                             { 753, 0.45 }, { 800, 0.5 }, { 1200, 0.5 } };
+
+    for (auto [index, value] : mixer)
+        EXPECT_DOUBLE_EQ (p.raw (index), value) << index;
+}
+
+TEST_F (Processor, ParameterChangesReachTheEditorThroughEvents)
+{
+    struct Listener : EventListener
+    {
+        using EventListener::EventListener;
+        ~Listener() override { stopListening(); }
+        void onEvent (int, int value) override { values.push_back (value); }
+        std::vector<int> values;
+    } listener (processor->getModel().aggregator, "listener");
+
+    listener.subscribeTo (EventIds::kParamChanged);
+    processor->setParameterValue (46, 0.2);
+    processor->setParameterValue (1004, 0.7);
+
+    EXPECT_EQ (listener.values, (std::vector<int> { 46, 1004 }));
+}
+
+TEST_F (Processor, PanAndVolumeSetTheSlotGains)
+{
+    auto& engine = processor->getEngine();
+
+    processor->setParameterValue (46, 0.5);
+    processor->setParameterValue (47, 1.0);
+    processor->setParameterValue (96, 0.0);
+    processor->setParameterValue (97, 1.0);
+    render (kBlock);
+
+    EXPECT_NEAR (engine.getRenderEntry (0).gainL, 0.5f, 1e-6);
+    EXPECT_NEAR (engine.getRenderEntry (0).gainR, 0.5f, 1e-6);
+    EXPECT_NEAR (engine.getRenderEntry (1).gainL, std::sqrt (0.5f), 1e-6);
+    EXPECT_NEAR (engine.getRenderEntry (1).gainR, 0.0f, 1e-6);
+}
+
+TEST_F (Processor, AcceptsTwoOrThirtyTwoMainChannels)
+{
+    auto layoutWithMain = [&] (const juce::AudioChannelSet& main)
+    {
+        auto layout = processor->getBusesLayout();
+        layout.outputBuses.getReference (0) = main;
+        return layout;
+    };
+
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (32))));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (16))));
+
+    auto withInput = processor->getBusesLayout();
+    withInput.inputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (processor->isBusesLayoutSupported (withInput));
+}
+
+TEST_F (Processor, NoteMapRepeatsEveryTwoOctaves)
+{
+    auto& engine = processor->getEngine();
+    const int expected[24] = { 0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+
+    for (int k = 0; k < 24; ++k)
+        EXPECT_EQ (engine.noteToSlot (k), expected[k]) << "position " << k;
+
+    // A hi-hat in the last slot has no open note.
+    auto& table = processor->getModel().slotTable;
+    table.setType (9, DrumType::kHiHat);
+    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, 9);
+    EXPECT_EQ (engine.noteToSlot (11), 9);
+    EXPECT_EQ (engine.noteToSlot (12), -1);
+}
+
+TEST_F (Processor, LongHostBlocksAreRenderedInPieces)
+{
+    for (int n : { 8096, 8097, 20000 })
+    {
+        auto& out = render (n);
+        EXPECT_EQ (out.getNumSamples(), n);
+
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
+    }
+}
+
+TEST (ProcessorLifecycle, FollowsTheHostRateAtTheFirstMidiEventWithoutPrepare)
+{
+    VorlaPulsorAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+
+    juce::AudioBuffer<float> out (32, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (out, midi);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 44100.0) << "no MIDI, no change";
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 10);
+    processor.processBlock (out, midi);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 48000.0);
+}
+
+TEST (ProcessorLifecycle, PrepareAnnouncesANewRateOnce)
+{
+    VorlaPulsorAudioProcessor processor;
+
+    struct Listener : EventListener
+    {
+        using EventListener::EventListener;
+        ~Listener() override { stopListening(); }
+        void onEvent (int id, int) override { ++counts[id]; }
+        std::map<int, int> counts;
+    } listener (processor.getModel().aggregator, "listener");
+
+    listener.subscribeTo (EventIds::kSampleRateChanged);
+    listener.subscribeTo (EventIds::kRefreshDisplay);
+
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    processor.prepareToPlay (96000.0, 512);
+    processor.prepareToPlay (96000.0, 512);
+
+    // Published on the instance, then broadcast to every instance of the process.
+    EXPECT_EQ (listener.counts[EventIds::kSampleRateChanged], 2);
+    EXPECT_EQ (listener.counts[EventIds::kRefreshDisplay], 1);
+    EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 96000.0);
+}
+
+TEST (ProcessorLifecycle, AStateRestoredBeforePrepareSurvivesIt)
+{
+    juce::MemoryBlock state;
+
+    {
+        VorlaPulsorAudioProcessor source;
+        source.prepareToPlay (48000.0, 512);
+        source.getModel().slotTable.setType (0, DrumType::kTom);
+        source.getModel().aggregator->publish (EventIds::kSlotTypesChanged, 0);
+        source.setParameterValue (1, 0.125);
+        source.getStateInformation (state);
+    }
+
+    VorlaPulsorAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    restored.setRateAndBufferSizeDetails (48000.0, 512);
+    restored.prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (restored.getModel().slotTable.type (0), DrumType::kTom);
+    EXPECT_EQ (restored.getEngine().getSlot (0).getType(), DrumType::kTom);
+    EXPECT_DOUBLE_EQ (restored.getModel().params.raw (1), 0.125);
+}
