@@ -1,3 +1,4 @@
+#include "ProcessorFixture.h"
 #include "VoiceTestSupport.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/snare/SnareSlot.h"
@@ -10,32 +11,22 @@ using namespace VoiceTestSupport;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-struct ProcessorFixture : ::testing::Test
+struct TomSnareSlots : ProcessorFixture
 {
-    ProcessorFixture()
+    /** Plays one note on the slot and renders a second; returns the main pair and the slot's
+        own pair. */
+    std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> playSlot (int slot)
     {
-        processor.setRateAndBufferSizeDetails (kRate, kBlock);
-        processor.prepareToPlay (kRate, kBlock);
-    }
+        const auto length = (int) kSampleRate;
+        juce::AudioBuffer<float> main (2, length), own (2, length);
 
-    /** Plays one note on the slot and renders about a second; returns the main pair and the
-        slot's own pair. */
-    std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> playSlot (int slot, int octave = 2)
-    {
-        const auto note = processor.getModel().slotTable.firstNote (slot) + 24 * octave;
-        juce::AudioBuffer<float> main (2, (int) kRate), own (2, (int) kRate);
-        juce::AudioBuffer<float> block (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlock);
-
-        for (int pos = 0; pos + kBlock <= main.getNumSamples(); pos += kBlock)
+        for (int pos = 0; pos + kBlock <= length; pos += kBlock)
         {
             juce::MidiBuffer midi;
             if (pos == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 10);
+                midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (slot), (juce::uint8) 100), 10);
 
-            processor.processBlock (block, midi);
+            const auto& block = render (kBlock, midi);
 
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -46,8 +37,6 @@ struct ProcessorFixture : ::testing::Test
 
         return { std::move (main), std::move (own) };
     }
-
-    VorlaPulsorAudioProcessor processor;
 };
 
 float rms (const juce::AudioBuffer<float>& audio, int from, int to)
@@ -60,9 +49,9 @@ float rms (const juce::AudioBuffer<float>& audio, int from, int to)
 }
 } // namespace
 
-TEST_F (ProcessorFixture, DefaultTomAndSnareSlotsPlayNotes)
+TEST_F (TomSnareSlots, DefaultTomAndSnareSlotsPlayNotes)
 {
-    auto& engine = processor.getEngine();
+    auto& engine = processor->getEngine();
 
     for (const auto slot : { 5, 6, 7, 8 })
     {
@@ -79,9 +68,9 @@ TEST_F (ProcessorFixture, DefaultTomAndSnareSlotsPlayNotes)
     }
 }
 
-TEST_F (ProcessorFixture, SlotsHoldTheirVoicesAndLinkedTextures)
+TEST_F (TomSnareSlots, SlotsHoldTheirVoicesAndLinkedTextures)
 {
-    auto& engine = processor.getEngine();
+    auto& engine = processor->getEngine();
 
     for (const auto slot : { 5, 6, 7 })
     {
