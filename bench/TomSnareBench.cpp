@@ -3,6 +3,7 @@
 #include "engine/InstrumentModel.h"
 #include "engine/SlotRenderEntry.h"
 #include "engine/VoiceFactory.h"
+#include "plugin/VorlaPulsorAudioProcessor.h"
 #include "platform/ClassicRand.h"
 #include "voices/grain/GranularBuffer.h"
 #include "voices/snare/SnareVoice.h"
@@ -155,4 +156,21 @@ void SnareSlotCreation (benchmark::State& state)
     }
 }
 BENCHMARK (SnareSlotCreation)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+/** A new instance up to its first prepareToPlay, which builds the default kit's slots (those
+    whose types exist so far). */
+void DefaultKitCreation (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        VorlaPulsorAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (kRate, kBlock);
+        processor.prepareToPlay (kRate, kBlock);
+        benchmark::DoNotOptimize (&processor);
+    }
+}
+BENCHMARK (DefaultKitCreation)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -63,7 +63,8 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
       length (std::max (0, textureLength)),
       positionStep (step),
       isPart (partial),
-      storage (new std::atomic<float>[(size_t) std::max (1, length)]()) // zeroed
+      // Not zeroed: readers see only what a build has published.
+      storage (new std::atomic<float>[(size_t) std::max (1, length)])
 {
     const juce::ScopedLock sl (buildLock);
     current = namesBytesOrFile (record) ? record : ThumpData::fromResource (kFallbackResource);
@@ -218,6 +219,10 @@ void GranularBuffer::build (bool withPartialTextures)
     lastStats = {};
 
     const auto sampleRate = rates.getSampleRate();
+
+    // Scratch kept per loading thread: a slot builds several textures in a row, and fresh
+    // pages for each would cost more than the build's arithmetic.
+    thread_local std::vector<float> texture, partial;
     std::vector<float> source;
 
     // A source of no more than one grain leaves no start position to cut from.
@@ -230,7 +235,7 @@ void GranularBuffer::build (bool withPartialTextures)
 
     const auto extraHighPass = needsExtraHighPass (current.getName());
     const auto sourceLength = (int) source.size();
-    std::vector<float> texture ((size_t) length);
+    texture.resize ((size_t) length);
 
     if (! withPartialTextures)
     {
@@ -245,7 +250,7 @@ void GranularBuffer::build (bool withPartialTextures)
 
         // The partial textures differ from this one only through their random hops, so they
         // are granulated from the same conditioned source.
-        std::vector<float> partial ((size_t) length);
+        partial.resize ((size_t) length);
 
         for (int k = 0; k < kNumPartialTextures; ++k)
         {
