@@ -98,3 +98,26 @@ TEST_F (TomSnareSlots, SlotsHoldTheirVoicesAndLinkedTextures)
         EXPECT_EQ (buffer->getLength(), GranularBuffer::kSlotLength);
     }
 }
+
+TEST_F (TomSnareSlots, FourthQuickNoteReusesTheVoiceItsStopsCut)
+{
+    // Each note asks the ringing voices to stop: the first voice gets its third request with
+    // the fourth note, is cut, and plays that note.
+    constexpr int slot = 5;
+    juce::MidiBuffer midi;
+
+    for (int n = 0; n < 4; ++n)
+        midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (slot), (juce::uint8) 100), 10 + 100 * n);
+
+    render (kBlock, midi);
+
+    // 80 ms on, the voices that were asked to stop once and twice have faded; the first voice
+    // plays its new note.
+    for (int i = 0; i < (int) (0.08 * kSampleRate) / kBlock; ++i)
+        render (kBlock);
+
+    auto& voices = processor->getEngine().getSlot (slot).getContents()->voices;
+    EXPECT_TRUE (voices[0]->isVoiceActive());
+    EXPECT_FALSE (voices[1]->isVoiceActive());
+    EXPECT_FALSE (voices[2]->isVoiceActive());
+}
