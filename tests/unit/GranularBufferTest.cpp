@@ -316,7 +316,8 @@ TEST_F (GrainFixture, ReadersNeverSeeMoreThanIsBuilt)
 
     int views = 0;
 
-    while (! done)
+    // At least one look even if the loader wins the race on a busy machine.
+    do
     {
         const auto view = buffer->view();
         ASSERT_GE (view.available, 0);
@@ -327,7 +328,7 @@ TEST_F (GrainFixture, ReadersNeverSeeMoreThanIsBuilt)
             sum += view[i];
         ASSERT_TRUE (std::isfinite (sum));
         ++views;
-    }
+    } while (! done);
 
     loader.join();
     EXPECT_GT (views, 0);
