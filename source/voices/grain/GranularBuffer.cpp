@@ -1,5 +1,6 @@
 #include "GranularBuffer.h"
 
+#include "platform/ClassicRand.h"
 #include "voices/thump/ThumpCatalogue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,6 +13,23 @@ static_assert (std::atomic<float>::is_always_lock_free, "texture samples are rea
 
 namespace
 {
+/** For its lifetime the calling thread's random sequence restarts from seed; afterwards it goes
+    on where it was, so a build neither depends on nor changes what the thread drew before. */
+class ScopedRandomSequence
+{
+public:
+    explicit ScopedRandomSequence (uint32_t seed) : stream (ClassicRand::thisThread()), outer (stream)
+    {
+        stream.seed (seed);
+    }
+
+    ~ScopedRandomSequence() { stream = outer; }
+
+private:
+    ClassicRand::Stream& stream;
+    const ClassicRand::Stream outer;
+};
+
 /** File-based sources are read one at a time in the whole process. */
 juce::CriticalSection& fileLoadLock()
 {
@@ -57,12 +75,14 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
                                 bool partial,
                                 int textureLength,
                                 float step,
-                                InitialBuild initialBuild)
+                                InitialBuild initialBuild,
+                                uint32_t seed)
     : eventAggregator (std::move (aggregator)),
       rates (engineRates),
       length (std::max (0, textureLength)),
       positionStep (step),
       isPart (partial),
+      randomSeed (seed),
       // Not zeroed: readers see only what a build has published.
       storage (new std::atomic<float>[(size_t) std::max (1, length)])
 {
@@ -217,6 +237,8 @@ void GranularBuffer::build (bool withPartialTextures)
     ready.store (false, std::memory_order_release);
     builtLength.store (0, std::memory_order_release);
     lastStats = {};
+
+    const ScopedRandomSequence randomSequence (randomSeed);
 
     const auto sampleRate = rates.getSampleRate();
 
