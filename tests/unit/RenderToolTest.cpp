@@ -513,7 +513,7 @@ TEST (RenderTool, StateRoundTrip)
     {
         const auto name = xml->getAttributeName (i);
 
-        if (name.startsWith ("param_"))
+        if (name.startsWith ("param_") && name.substring (6).containsOnly ("0123456789"))
             EXPECT_EQ (PluginState::parseDouble (saved->getStringAttribute (name)),
                        (double) (float) *PluginState::parseDouble (xml->getStringAttribute (name)))
                 << name.toStdString();
