@@ -98,15 +98,12 @@ TEST_F (Engine, SlotBusesAreRawWhileGroupsFollowPanAndVolume)
 
     auto& out = hit (kTomSlot);
     const auto rawLeft = out.getReadPointer (slotBusLeft (kTomSlot));
-    const auto rawRight = out.getReadPointer (slotBusLeft (kTomSlot) + 1);
 
     EXPECT_GT (peak (out, slotBusLeft (kTomSlot) + 1), 0.01f) << "the raw bus keeps both channels";
     EXPECT_EQ (peak (out, kGroup2Left + 1), 0.0f) << "panned hard left";
 
     for (int i = 0; i < out.getNumSamples(); i += 97)
         EXPECT_NEAR (out.getSample (kGroup2Left, i), rawLeft[i] * std::sqrt (0.5f), 1e-6f) << i;
-
-    juce::ignoreUnused (rawRight);
 }
 
 TEST_F (Engine, AnEmptySlotSoundsNothingAndCostsNothingAfterwards)
