@@ -3,6 +3,7 @@
 #include "DrumType.h"
 #include "DummyDrum.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SampleSlot.h"
 
 namespace
 {
@@ -22,6 +23,9 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
 
     switch (type)
     {
+        case DrumType::kSample:
+            return buildSampleSlot (context);
+
         case DrumType::kMorpha:
             return buildMorphaSlot (context);
 
