@@ -336,8 +336,13 @@ TEST_F (SamplePlayerTest, TuneFollowsTheParameterWithoutThePage)
     ASSERT_TRUE (slot().load (embedded (wav (sine (1, n, 441.0, kRate), kRate))));
 
     setParameter (kTune, 1.0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // the slot's timer notices it
-    settle();
+
+    // The slot's timer notices the change on the message thread within a few ticks.
+    for (int i = 0; i < 100 && slot().getProcessedSample()->length != n / 2; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        settle();
+    }
 
     EXPECT_EQ (slot().getProcessedSample()->length, n / 2);
 }
@@ -594,8 +599,9 @@ TEST_F (SamplePlayerTest, LoadsAndProcessingWhileTheAudioThreadPlays)
 
         if (round % 4 == 3)
         {
+            // As a host's new rate is announced; the engine's next note puts the host's back.
             processor->getModel().rates.setSampleRate (round % 8 == 3 ? 48000.0 : kRate);
-            slot().sampleRateChanged();
+            processor->getModel().aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

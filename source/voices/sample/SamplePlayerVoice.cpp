@@ -67,6 +67,8 @@ void SamplePlayerVoice::resetReleaseStates() noexcept
 
 void SamplePlayerVoice::endNote() noexcept
 {
+    // Only lets go: the slot keeps every sample a voice may hold until the voice has dropped it.
+    playing.reset();
     resetReleaseStates();
     publishedPosition.store (-1, std::memory_order_relaxed);
     clearCurrentNote();

@@ -18,8 +18,8 @@ class SampleSlot;
 
     The three voices of a slot are linked through their slot: they share its raw and processed
     sample, its amplitude shape and its settings, so a load or a setting changed through any of
-    them reaches all. The sample a note plays is taken at note start and held until the next
-    note, so a note never hears a half-prepared sample: until the slot's first sample is ready
+    them reaches all. The sample a note plays is taken at note start and held while the note
+    lasts, so a note never hears a half-prepared sample: until the slot's first sample is ready
     notes are silent.
 
     Threads: note start, stop and render on the audio thread, which never waits and never

@@ -51,7 +51,9 @@ public:
         for the work, never the audio thread. */
     bool load (const ThumpData& reference, bool force = false);
 
-    /** A sample embedded in a state: always loaded, even when equal to the current one. */
+    /** A sample from a state: its embedded bytes (the file at path when there are none), always
+        loaded, even when equal to the current one. A state reader gives the shape first
+        (applySampleShape), so that this load shapes the sample before it returns. */
     bool loadFromState (juce::MemoryBlock bytes, const juce::String& path);
 
     /** The reference last loaded (invalid before the first). Any thread. */
@@ -78,7 +80,8 @@ public:
     SplineShape getSampleShape() const;
 
     /** Takes a new amplitude shape; it is rendered for the sample's length and processed in the
-        background. Before a sample is loaded it waits for one (retried at the slot timer). */
+        background. Before a sample is loaded it waits for one: the next load uses it (and the
+        slot timer checks it once more). */
     void applySampleShape (const SplineShape& shape);
 
     //==============================================================================
