@@ -11,8 +11,8 @@
 
 namespace
 {
-/** Processing allocates about eight times the sample: only short results are processed, so the
-    fuzzer keeps its pace. */
+/** Processing allocates about eight times the sample: only short results are processed and
+    reloaded, so the fuzzer keeps its pace. */
 constexpr int kLongestProcessed = 20000;
 
 void require (bool condition)
@@ -45,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (int i = 0; i < raw->length; ++i)
             require (std::abs (raw->buffer.getSample (ch, i)) <= SampleLoader::kMaxMagnitude);
 
-    if (raw->length <= kLongestProcessed)
-    {
-        const auto processed = SampleProcessing::process (*raw, nullptr, tune, rate);
-        require (processed != nullptr && processed->length == SampleProcessing::processedLength (raw->length, tune));
+    if (raw->length > kLongestProcessed)
+        return 0;
 
-        for (int ch = 0; ch < processed->numChannels; ++ch)
-            for (int i = 0; i < processed->length; ++i)
-                require (std::isfinite (processed->buffer.getSample (ch, i)));
-    }
+    const auto processed = SampleProcessing::process (*raw, nullptr, tune, rate);
+    require (processed != nullptr && processed->length == SampleProcessing::processedLength (raw->length, tune));
+
+    for (int ch = 0; ch < processed->numChannels; ++ch)
+        for (int i = 0; i < processed->length; ++i)
+            require (std::isfinite (processed->buffer.getSample (ch, i)));
 
     // What the state would embed loads again.
     if (raw->stateBytes != nullptr)

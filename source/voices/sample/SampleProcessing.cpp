@@ -18,7 +18,7 @@ bool stopped (const SampleProcessing::StopCheck& shouldStop)
 void lowPass (std::vector<float>& samples, int count, double sampleRate, double cutoffHz)
 {
     ButterworthLowpass filter;
-    // Cut-offs are whole hertz, as the design has always taken them.
+    // Cut-offs are truncated to whole hertz, so a tune sounds as it always has.
     filter.setup (sampleRate, std::trunc (cutoffHz));
     filter.process (samples.data(), count);
 }
