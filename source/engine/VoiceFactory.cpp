@@ -4,6 +4,7 @@
 #include "DummyDrum.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 #include "voices/tom/TomSlot.h"
 
@@ -24,6 +25,7 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
         case DrumType::kKick: return buildKickSlot (context);
         case DrumType::kTom: return buildTomSlot (context);
         case DrumType::kSnare: return buildSnareSlot (context);
+        case DrumType::kSample: return buildSampleSlot (context);
         case DrumType::kMorpha: return buildMorphaSlot (context);
 
         // Each drum type adds its row here as its voices exist; until then its slot is empty.
