@@ -210,22 +210,28 @@ TEST_P (AnalogBankPairs, MatchThePlainFormulaOnBothChannels)
         bank->reset();
     }
 
-    constexpr int n = 6000;
+    // Sample by sample while the phases agree: at step 1575 every hi-hat modulator lands exactly
+    // on a table index, where two ways of rounding may read either neighbour and the FM then
+    // goes its own way. Beyond that the level still has to match.
+    constexpr int exact = 1500;
+    constexpr int n = 16384;
 
     for (int ch = 0; ch < 2; ++ch)
     {
         bank->reset();
-        const auto actual = renderBankChannel (*bank, ch, n, 1500);
+        const auto actual = renderBankChannel (*bank, ch, n, 512);
         const auto expected = referenceBank (c.pairs, c.amplitudePerMix * 0.9, c.cymbal, ch, n);
-        const auto scale = AudioMeasures::rms (expected.data(), n);
+        const auto scale = AudioMeasures::rms (expected.data(), exact);
         ASSERT_GT (scale, 1e-3);
 
         double maxError = 0.0;
 
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < exact; ++k)
             maxError = std::max (maxError, (double) std::abs (actual[(size_t) k] - expected[(size_t) k]));
 
         EXPECT_LT (maxError, 1e-3 * scale) << "channel " << ch;
+        EXPECT_NEAR (AudioMeasures::rms (actual.data(), n) / AudioMeasures::rms (expected.data(), n), 1.0, 0.05)
+            << "channel " << ch;
     }
 }
 

@@ -33,23 +33,6 @@ constexpr double kNoiseThreshold = 0.001;
 
 std::atomic<std::int64_t> processBankSamples { 0 };
 
-/** A phase's table index; masked, because rounding can leave a wrapped phase at the size. */
-inline int tableIndex (double phase) noexcept
-{
-    return static_cast<int> (phase) & OscillatorTables::kMask;
-}
-
-/** Wraps a phase into 0..size: one FM step can move it by several periods either way. */
-inline double wrapPhase (double phase) noexcept
-{
-    auto periods = static_cast<std::int64_t> (phase * (1.0 / kTableSize));
-
-    if (phase < 0.0 && static_cast<double> (periods) * kTableSize != phase)
-        --periods; // floor for negative phases
-
-    return phase - static_cast<double> (periods) * kTableSize;
-}
-
 const BankConstants& constantsFor (bool cymbal) noexcept
 {
     return cymbal ? kCymbal : kHiHat;
@@ -78,10 +61,10 @@ void AnalogHihatBuffer::reset() noexcept
 {
     for (int k = 0; k < kNumPairs; ++k)
     {
-        carrierPhase[0][k] = 0.0;
-        modPhase[0][k] = k;
-        carrierPhase[1][k] = 20.0 * k;
-        modPhase[1][k] = 1.0 + 31.0 * k;
+        carrierPhase[0][k] = toPhase (0.0);
+        modPhase[0][k] = toPhase (k);
+        carrierPhase[1][k] = toPhase (20.0 * k);
+        modPhase[1][k] = toPhase (1.0 + 31.0 * k);
     }
 
     for (auto& s : svf)
@@ -157,7 +140,7 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
 
     const auto base = slot * ParamLayout::kParamsPerBlock;
     const auto& c = constantsFor (cymbalMode);
-    const auto numPairs = static_cast<int> (7.0 * params.value (base + kAnalogComplexity) + 1.0);
+    const auto numPairs = juce::jlimit (1, kMaxPairs, static_cast<int> (7.0 * params.value (base + kAnalogComplexity) + 1.0));
     const auto amplitude = (1.2 - numPairs / 10.0) * params.value (base + kAnalogMix) * c.amplitudeScale;
 
     if (amplitude > kSilentAmplitude)
@@ -165,9 +148,17 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
         const auto step = static_cast<float> (kReferenceRate / rates.getSampleRate());
         const auto level = static_cast<float> (amplitude) * kPairGain;
 
-        for (int i = 0; i < numPairs; ++i)
+        if (step >= 1.0f)
+        {
             for (int ch = 0; ch < channels; ++ch)
-                renderPair (i, ch, count, c.pitchScale, level, step);
+                renderPairsEverySample (numPairs, ch, count, c.pitchScale, level);
+        }
+        else
+        {
+            for (int i = 0; i < numPairs; ++i)
+                for (int ch = 0; ch < channels; ++ch)
+                    renderPairStepped (i, ch, count, c.pitchScale, level, step);
+        }
     }
 
     const auto f = static_cast<double> (svfCoef);
@@ -217,53 +208,74 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
     return true;
 }
 
-void AnalogHihatBuffer::renderPair (int i, int ch, int count, double pitchScale, float level, float step) noexcept
+double AnalogHihatBuffer::carrierStep (int pair, double pitchScale) noexcept
 {
-    const auto carrierStep = kCarrierHz[i] * pitchScale * kTableSize / kReferenceRate;
-    const auto modStep = kModulatorHz[i] * 3.5 * pitchScale * kTableSize / kReferenceRate;
+    return kCarrierHz[pair] * pitchScale * kTableSize / kReferenceRate;
+}
+
+double AnalogHihatBuffer::modulatorStep (int pair, double pitchScale) noexcept
+{
+    return kModulatorHz[pair] * 3.5 * pitchScale * kTableSize / kReferenceRate;
+}
+
+// The carrier is frequency-modulated by its modulator and its level follows the modulator too
+// (2.5·(1 + m) − 1.5), a ring-modulation-like product; the pairs are summed.
+
+void AnalogHihatBuffer::renderPairsEverySample (int numPairs, int ch, int count, double pitchScale, float level) noexcept
+{
+    // At 44.1 kHz and below every sample is a step.
+    const auto* t = table.data();
+    auto* out = output.getWritePointer (ch);
+
+    for (int i = 0; i < numPairs; ++i)
+    {
+        const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+        const auto ms = toPhase (modulatorStep (i, pitchScale));
+        auto u = carrierPhase[ch][i];
+        auto v = modPhase[ch][i];
+
+        for (int k = 0; k < count; ++k)
+        {
+            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            v = (v + ms) & kPhaseMask;
+            out[k] += ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
+        }
+
+        carrierPhase[ch][i] = u;
+        modPhase[ch][i] = v;
+    }
+
+    held = out[count - 1];
+}
+
+void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitchScale, float level, float step) noexcept
+{
+    // Above 44.1 kHz the bank steps at 44.1 kHz and repeats the last written value between
+    // steps; the accumulator and that value run on across pairs and channels.
+    const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+    const auto ms = toPhase (modulatorStep (i, pitchScale));
     const auto* t = table.data();
     auto* out = output.getWritePointer (ch);
     auto u = carrierPhase[ch][i];
     auto v = modPhase[ch][i];
 
-    // The carrier is frequency-modulated by its modulator and its level follows the modulator
-    // too (2.5·(1 + m) − 1.5), a ring-modulation-like product.
-    auto advance = [&] (int k) noexcept
+    for (int k = 0; k < count; ++k)
     {
-        u = wrapPhase (u + (t[tableIndex (v)] * kFmIndex + 1.0) * carrierStep);
-        v = wrapPhase (v + modStep);
-        const auto m = t[tableIndex (v)];
-        out[k] += ((m + 1.0f) * 2.5f - 1.5f) * t[tableIndex (u)] * level;
-    };
+        stepAccumulator += step;
 
-    if (step >= 1.0f)
-    {
-        // At 44.1 kHz and below every sample is a step.
-        for (int k = 0; k < count; ++k)
-            advance (k);
-
-        held = out[count - 1];
-    }
-    else
-    {
-        // Above 44.1 kHz the bank steps at 44.1 kHz and repeats the last written value between
-        // steps; the accumulator and that value run on across pairs and channels.
-        for (int k = 0; k < count; ++k)
+        if (stepAccumulator >= 1.0f)
         {
-            stepAccumulator += step;
-
-            if (stepAccumulator >= 1.0f)
-            {
-                stepAccumulator -= 1.0f;
-                advance (k);
-            }
-            else
-            {
-                out[k] = held;
-            }
-
-            held = out[k];
+            stepAccumulator -= 1.0f;
+            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            v = (v + ms) & kPhaseMask;
+            out[k] += ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
         }
+        else
+        {
+            out[k] = held;
+        }
+
+        held = out[k];
     }
 
     carrierPhase[ch][i] = u;

@@ -82,7 +82,10 @@ public:
 
 private:
     void updateCoefficients (bool force) noexcept;
-    void renderPair (int pair, int channel, int count, double pitchScale, float level, float step) noexcept;
+    void renderPairsEverySample (int numPairs, int channel, int count, double pitchScale, float level) noexcept;
+    void renderPairStepped (int pair, int channel, int count, double pitchScale, float level, float step) noexcept;
+    static double carrierStep (int pair, double pitchScale) noexcept;
+    static double modulatorStep (int pair, double pitchScale) noexcept;
 
     const ParameterArray& params;
     const EngineRates& rates;
@@ -100,8 +103,19 @@ private:
     int renderedCount = 0;
     int renderedChannels = 0;
 
-    double carrierPhase[kNumChannels][kNumPairs] {};
-    double modPhase[kNumChannels][kNumPairs] {};
+    // Phases in table units (0 to 1024) as fixed-point numbers with kPhaseFractionBits
+    // fractional bits: wrapping is the floor modulo, a mask, however far one FM step moves a
+    // phase, and the index is its integer part. Finer than a double near 1024.
+    using Phase = std::uint64_t;
+    static constexpr int kPhaseFractionBits = 44;
+    static constexpr double kPhaseOne = static_cast<double> (Phase { 1 } << kPhaseFractionBits);
+    static constexpr Phase kPhaseMask = (Phase { OscillatorTables::kSize } << kPhaseFractionBits) - 1;
+
+    static Phase toPhase (double tableUnits) noexcept { return static_cast<Phase> (tableUnits * kPhaseOne) & kPhaseMask; }
+    static int indexOf (Phase phase) noexcept { return static_cast<int> (phase >> kPhaseFractionBits) & OscillatorTables::kMask; }
+
+    Phase carrierPhase[kNumChannels][kNumPairs] {};
+    Phase modPhase[kNumChannels][kNumPairs] {};
     float stepAccumulator = 0.0f;
     float held = 0.0f;
 
