@@ -23,7 +23,7 @@ build: configure
 install: build
 	mkdir -p $(HOME)/.vst $(HOME)/.vst3 $(HOME)/.lv2
 	rm -rf $(HOME)/.vst3/VorlaPulsor2.vst3 $(HOME)/.lv2/VorlaPulsor2.lv2
-	cp $(ARTEFACTS)/VST/libVorlaPulsor2.so $(HOME)/.vst/VorlaPulsor2.so
+	cp $(ARTEFACTS)/VST/VorlaPulsor2.so $(HOME)/.vst/VorlaPulsor2.so
 	cp -r $(ARTEFACTS)/VST3/VorlaPulsor2.vst3 $(HOME)/.vst3/
 	cp -r $(ARTEFACTS)/LV2/VorlaPulsor2.lv2 $(HOME)/.lv2/
 

@@ -34,6 +34,9 @@ target_compile_definitions(VorlaPulsor2 PUBLIC
     JucePlugin_LV2URI="${PULSOR_LV2_URI}"
     JUCE_VST3_CAN_REPLACE_VST2=0)
 
+# Hosts that name a VST2 plug-in after its file show "VorlaPulsor2", not "libVorlaPulsor2".
+set_target_properties(VorlaPulsor2_VST PROPERTIES PREFIX "")
+
 target_link_libraries(VorlaPulsor2 PUBLIC pulsor_core)
 target_include_directories(VorlaPulsor2 PRIVATE source "${JUCE_MODULES_DIR}" "${PULSOR_VST2_SHIM}")
 

@@ -63,8 +63,8 @@ void DrumSlot::clear()
     const juce::ScopedLock tl (typeLock);
     ready.store (false, std::memory_order_release);
 
-    // Released and destroyed outside the slot locks: joining a kick thread or freeing large
-    // buffers must never hold off the audio thread.
+    // Released and destroyed outside the locks the audio thread tries: joining a kick thread or
+    // freeing large buffers must never hold it off.
     if (auto old = swapContents (nullptr))
         old->release();
 }
@@ -133,6 +133,9 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
     if (! rl.isLocked() || contents == nullptr)
         return;
 
+    if (changePending.exchange (false))
+        contents->parametersChanged();
+
     if (isReady())
         contents->prepareRender (synth);
 
@@ -165,11 +168,19 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
 void DrumSlot::parametersChanged()
 {
     // Called from any thread while the message thread may swap the contents: only under the
-    // general lock, and skipped when it is busy (a slot being rebuilt gets fresh defaults anyway).
+    // general lock. When that is busy (a note being chosen, contents being swapped) the change
+    // is handed to the slot's next render instead of being lost.
     const juce::ScopedTryLock gl (generalLock);
 
-    if (gl.isLocked() && contents != nullptr)
-        contents->parametersChanged();
+    if (gl.isLocked())
+    {
+        if (contents != nullptr)
+            contents->parametersChanged();
+
+        return;
+    }
+
+    changePending.store (true);
 }
 
 void DrumSlot::sampleRateChanged()

@@ -90,6 +90,7 @@ private:
     int index = -1;
     std::atomic<int> type { 7 };
     std::atomic<bool> ready { false };
+    std::atomic<bool> changePending { false };
     std::unique_ptr<SlotContents> contents;
 
     JUCE_DECLARE_NON_COPYABLE (DrumSlot)

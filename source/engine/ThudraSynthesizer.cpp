@@ -47,8 +47,8 @@ ThudraSynthesizer::ThudraSynthesizer (InstrumentModel& m)
       reverb (m.params, m.rates),
       echo (m.params, m.rates)
 {
-    const juce::ScopedLock sl (lock);
-
+    // No other thread can reach the engine yet: no lock is needed (and holding the engine lock
+    // while subscribing would order it before the aggregator's lock, against every delivery).
     for (int i = 0; i < kNumEngineSlots; ++i)
     {
         auto& slot = slots[(size_t) i];

@@ -74,6 +74,10 @@ public:
         Message thread. */
     void rebuildSlotsIfNeeded();
 
+    /** A restored state built the slots it needs: the first prepareToPlay must not rebuild
+        over it. Message thread. */
+    void clearPendingRebuild() noexcept { slotsDirty = false; }
+
     /** Gives slot i the type the slot table holds. Message thread. */
     void rebuildSlot (int slot);
 

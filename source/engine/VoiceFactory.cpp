@@ -2,11 +2,13 @@
 
 #include "DrumType.h"
 #include "DummyDrum.h"
+#include "voices/kick/KickSlot.h"
+#include "voices/morpha/MorphaSlot.h"
+#include "voices/snare/SnareSlot.h"
+#include "voices/tom/TomSlot.h"
 
 namespace
 {
-constexpr int kVoicesPerSlot = 3;
-
 std::unique_ptr<SlotContents> buildEmptySlot (const SlotBuildContext& context)
 {
     auto contents = std::make_unique<SlotContents> (DrumType::kEmpty);
@@ -17,10 +19,13 @@ std::unique_ptr<SlotContents> buildEmptySlot (const SlotBuildContext& context)
 
 std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContext& context)
 {
-    juce::ignoreUnused (kVoicesPerSlot);
-
     switch (type)
     {
+        case DrumType::kKick: return buildKickSlot (context);
+        case DrumType::kTom: return buildTomSlot (context);
+        case DrumType::kSnare: return buildSnareSlot (context);
+        case DrumType::kMorpha: return buildMorphaSlot (context);
+
         // Each drum type adds its row here as its voices exist; until then its slot is empty.
         default:
             return buildEmptySlot (context);

@@ -2,6 +2,9 @@
 
 #include "VorlaPulsorAudioProcessor.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace
 {
 const juce::String kRoot ("Pulsor");
@@ -13,10 +16,12 @@ juce::String slotTypeKey (int k) { return "drum_slot_" + juce::String (k) + "_ty
 juce::String paramKey (int i) { return "param_" + juce::String (i); }
 juce::String routingKey (int j) { return "instrument_buffer_to_group_" + juce::String (j); }
 
-/** 17 significant digits read back to the same double. */
+/** The shortest text that reads back to the same double, whatever the host's locale. */
 juce::String exactDouble (double v)
 {
-    return juce::String::formatted ("%.17g", v);
+    char text[32];
+    const auto result = std::to_chars (std::begin (text), std::end (text), v);
+    return juce::String (text, (size_t) (result.ptr - text));
 }
 
 void writePatterns (const SequencerSettings& sequencer, juce::XmlElement& root)
@@ -70,6 +75,18 @@ void readPatterns (SequencerSettings& sequencer, const juce::XmlElement& root)
 
 namespace PluginState
 {
+std::optional<double> parseDouble (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    double value = 0.0;
+    const auto result = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+
+    if (result.ec != std::errc() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
 int trailingIndex (const juce::String& name)
 {
     const auto digits = name.fromLastOccurrenceOf ("_", false, false);
@@ -158,16 +175,10 @@ bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInByt
     {
         const auto key = paramKey (i);
 
-        if (root->hasAttribute (key))
-        {
-            const auto value = root->getDoubleAttribute (key);
-            model.params.store (i, value);
-            processor.setParameterValue (i, static_cast<float> (value));
-        }
-        else
-        {
+        if (! root->hasAttribute (key))
             model.params.store (i, 0.0);
-        }
+        else if (const auto value = parseDouble (root->getStringAttribute (key)))
+            processor.setParameterValue (i, static_cast<float> (*value));
     }
 
     for (int j = 0; j < SlotTable::kNumSlots; ++j)
@@ -175,12 +186,12 @@ bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInByt
 
     auto& sequencer = model.sequencer;
     sequencer.sequencerMode = root->getBoolAttribute ("sequencerMode", false);
-    const auto shuffle = root->getDoubleAttribute ("sequencerShuffle", 0.0);
-    sequencer.sequencerShuffle = std::isfinite (shuffle) ? static_cast<float> (shuffle) : 0.0f;
+    sequencer.sequencerShuffle = static_cast<float> (parseDouble (root->getStringAttribute ("sequencerShuffle")).value_or (0.0));
     sequencer.sequencerType = root->getIntAttribute ("sequencerType", 0);
     readPatterns (sequencer, *root);
 
     model.slotTable.recomputeFirstNotes();
+    engine.clearPendingRebuild();
     engine.setGainsDirty();
     model.aggregator->publish (EventIds::kStateLoaded, 0, 1);
     return true;

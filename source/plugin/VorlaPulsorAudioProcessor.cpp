@@ -28,13 +28,24 @@ void zeroNonFinite (float* samples, int n) noexcept
 } // namespace
 
 //==============================================================================
-/** One of the 2048 parameters as the host sees it; the value lives in the parameter array. */
-class VorlaPulsorAudioProcessor::HostParameter : public juce::HostedAudioProcessorParameter
+/** One of the 2048 parameters as the host sees it; the value lives in the parameter array.
+
+    Its identifier is "param_" and the index. The plug-in wrappers read identifiers only from
+    parameters with an ID and otherwise use the bare index, and an LV2 parameter's URI cannot
+    start with a digit: bare indices would collapse "1" to "9" (and "10" … "99", …) into one URI.
+*/
+class VorlaPulsorAudioProcessor::HostParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    HostParameter (VorlaPulsorAudioProcessor& p, int i) : processor (p), index (i) {}
+    HostParameter (VorlaPulsorAudioProcessor& p, int i)
+        : juce::AudioProcessorParameterWithID ({ "param_" + juce::String (i), 1 },
+                                               p.getParameterNameText (i),
+                                               juce::AudioProcessorParameterWithIDAttributes().withAutomatable (isParameterAutomatableAt (i))),
+          processor (p),
+          index (i)
+    {
+    }
 
-    juce::String getParameterID() const override { return juce::String (index); }
     float getValue() const override { return processor.getParameterValue (index); }
     void setValue (float newValue) override { processor.setParameterValue (index, newValue); }
     float getDefaultValue() const override { return 0.0f; }
@@ -133,8 +144,6 @@ juce::AudioProcessorEditor* VorlaPulsorAudioProcessor::createEditor()
 //==============================================================================
 void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine->rebuildSlotsIfNeeded();
-
     const auto hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
 
     if (hostRate > 0.0 && model.rates.getSampleRateF() != static_cast<float> (hostRate))
@@ -142,6 +151,9 @@ void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     if (sampleRate > 0.0)
         model.rates.setSampleRate (sampleRate);
+
+    // Built after the rate is known, so what the voices derive at construction fits it.
+    engine->rebuildSlotsIfNeeded();
 }
 
 void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)
@@ -162,7 +174,19 @@ bool VorlaPulsorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
         return false;
 
     const auto mainChannels = layout.getMainOutputChannels();
-    return mainChannels == 2 || mainChannels == kNumOutputChannels;
+
+    if (mainChannels == kNumOutputChannels)
+    {
+        // A wide main bus carries every pair itself. Other buses beside it would ask for more
+        // channels than the instrument has, and the VST2 wrapper's buffers hold only 32.
+        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+            if (layout.getNumChannels (false, bus) > 0)
+                return false;
+
+        return true;
+    }
+
+    return mainChannels == 2;
 }
 
 void VorlaPulsorAudioProcessor::readPlayHead()

@@ -167,7 +167,15 @@ TEST_F (Processor, AcceptsTwoOrThirtyTwoMainChannels)
     };
 
     EXPECT_TRUE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::stereo())));
-    EXPECT_TRUE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (32))));
+
+    // 32 main channels only as the one wide bus: beside the other buses they would make 62.
+    auto wideMainAlone = layoutWithMain (juce::AudioChannelSet::discreteChannels (32));
+
+    for (int bus = 1; bus < wideMainAlone.outputBuses.size(); ++bus)
+        wideMainAlone.outputBuses.getReference (bus) = juce::AudioChannelSet::disabled();
+
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (wideMainAlone));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (32))));
     EXPECT_FALSE (processor->checkBusesLayoutSupported (layoutWithMain (juce::AudioChannelSet::discreteChannels (16))));
 
     auto withInput = processor->getBusesLayout();

@@ -8,29 +8,40 @@ public:
     float lowCoefficient = 0.0f;  // per-sample, 0 to 1
     float highCoefficient = 0.0f; // per-sample, 0 to 1
 
-    float lowPassSample (float x) noexcept { return step (x, lowCoefficient * 0.5f); }
-    float highPassSample (float x) noexcept { return x - step (x, highCoefficient * 0.5f); }
+    float lowPassSample (float x) noexcept { return step (x, gainOf (lowCoefficient), z); }
+    float highPassSample (float x) noexcept { return x - step (x, gainOf (highCoefficient), z); }
 
     void lowPass (float* samples, int count) noexcept
     {
-        const auto g = lowCoefficient * 0.5f;
+        const auto gain = gainOf (lowCoefficient);
+        auto state = z; // a local state: the samples could alias the member
         for (int i = 0; i < count; ++i)
-            samples[i] = step (samples[i], g);
+            samples[i] = step (samples[i], gain, state);
+        z = state;
     }
 
     void highPass (float* samples, int count) noexcept
     {
-        const auto g = highCoefficient * 0.5f;
+        const auto gain = gainOf (highCoefficient);
+        auto state = z;
         for (int i = 0; i < count; ++i)
-            samples[i] = samples[i] - step (samples[i], g);
+            samples[i] = samples[i] - step (samples[i], gain, state);
+        z = state;
     }
 
     void reset() noexcept { z = 0.0f; }
 
 private:
-    float step (float x, float g) noexcept
+    /** g/(g + 1) with g = coefficient/2: the division is paid once per block, not per sample. */
+    static float gainOf (float coefficient) noexcept
     {
-        const auto v = (x - z) * g / (g + 1.0f);
+        const auto g = coefficient * 0.5f;
+        return g / (g + 1.0f);
+    }
+
+    static float step (float x, float gain, float& z) noexcept
+    {
+        const auto v = (x - z) * gain;
         const auto y = z + v;
         z = y + v;
         return y;

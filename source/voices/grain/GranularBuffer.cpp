@@ -1,0 +1,290 @@
+#include "GranularBuffer.h"
+
+#include "voices/thump/ThumpCatalogue.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+static_assert (std::atomic<float>::is_always_lock_free, "texture samples are read lock-free");
+
+namespace
+{
+/** File-based sources are read one at a time in the whole process. */
+juce::CriticalSection& fileLoadLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+bool namesBytesOrFile (const ThumpData& record) noexcept
+{
+    return (record.getData() != nullptr && record.getSize() > 0) || record.getPath().isNotEmpty();
+}
+
+/** Channel 0 of the reader, at most maxFrames frames (a header may claim more than the data
+    holds); samples that are not finite read as silence. */
+bool readChannelZero (juce::AudioFormatReader* reader, juce::int64 maxFrames, std::vector<float>& source)
+{
+    if (reader == nullptr || reader->numChannels == 0)
+        return false;
+
+    const auto frames = std::min ({ reader->lengthInSamples, maxFrames,
+                                    (juce::int64) std::numeric_limits<int>::max() });
+
+    if (frames <= 0)
+        return false;
+
+    source.assign ((size_t) frames, 0.0f);
+    float* channels[] = { source.data() };
+
+    if (! reader->read (channels, 1, 0, (int) frames))
+        return false;
+
+    for (auto& x : source)
+        if (! std::isfinite (x))
+            x = 0.0f;
+
+    return true;
+}
+} // namespace
+
+GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
+                                const EngineRates& engineRates,
+                                const ThumpData& record,
+                                bool partial,
+                                int textureLength,
+                                float step,
+                                InitialBuild initialBuild)
+    : eventAggregator (std::move (aggregator)),
+      rates (engineRates),
+      length (std::max (0, textureLength)),
+      positionStep (step),
+      isPart (partial),
+      // Not zeroed: readers see only what a build has published.
+      storage (new std::atomic<float>[(size_t) std::max (1, length)])
+{
+    const juce::ScopedLock sl (buildLock);
+    current = namesBytesOrFile (record) ? record : ThumpData::fromResource (kFallbackResource);
+    hasSource = true;
+
+    if (initialBuild == InitialBuild::now)
+        build (! isPart);
+    else
+        initialPending = true;
+}
+
+GranularBuffer::~GranularBuffer() = default;
+
+bool GranularBuffer::isCurrent (const ThumpData& record) const noexcept
+{
+    if (! hasSource || record.getName() != current.getName() || record.getPath() != current.getPath())
+        return false;
+
+    // Unnamed records without a path (bytes from a state) are told apart by their bytes.
+    return record.getName().isNotEmpty() || record.getPath().isNotEmpty() || record.getData() == current.getData();
+}
+
+void GranularBuffer::loadSource (const ThumpData& record)
+{
+    {
+        const juce::ScopedLock sl (buildLock);
+
+        if (isCurrent (record))
+        {
+            if (! initialPending)
+                return; // also ends the chain when children link back
+
+            initialPending = false;
+            build (! isPart);
+        }
+        else
+        {
+            initialPending = false;
+            current = record;
+            hasSource = true;
+            build (false);
+        }
+    }
+
+    std::vector<std::weak_ptr<GranularBuffer>> followers;
+
+    {
+        const juce::ScopedLock sl (childrenLock);
+        followers = children;
+    }
+
+    for (auto& weakChild : followers)
+        if (auto child = weakChild.lock())
+            child->loadSource (record);
+}
+
+bool GranularBuffer::selectSourceByName (const juce::String& name)
+{
+    const auto& list = ThumpCatalogue::all();
+
+    auto found = std::find_if (list.begin(), list.end(), [&] (auto& r) { return r.getName() == name; });
+
+    if (found == list.end())
+        found = std::find_if (list.begin(), list.end(), [&] (auto& r) { return r.getName().contains (name); });
+
+    if (found == list.end())
+        return false;
+
+    loadSource (*found);
+    return true;
+}
+
+void GranularBuffer::buildPendingSource()
+{
+    const juce::ScopedLock sl (buildLock);
+
+    if (initialPending)
+    {
+        initialPending = false;
+        build (! isPart);
+    }
+}
+
+void GranularBuffer::addChild (const std::shared_ptr<GranularBuffer>& child)
+{
+    if (child == nullptr || child.get() == this)
+        return;
+
+    const juce::ScopedLock sl (childrenLock);
+    children.push_back (child);
+}
+
+void GranularBuffer::clearChildren()
+{
+    const juce::ScopedLock sl (childrenLock);
+    children.clear();
+}
+
+ThumpData GranularBuffer::getCurrentSource() const
+{
+    const juce::ScopedLock sl (buildLock);
+    return current;
+}
+
+GrainTextureBuild::GranulateStats GranularBuffer::getLastBuildStats() const
+{
+    const juce::ScopedLock sl (buildLock);
+    return lastStats;
+}
+
+void GranularBuffer::copyTexture (float* dest, int n) const noexcept
+{
+    const auto texture = view();
+
+    for (int i = 0; i < std::min (n, length); ++i)
+        dest[i] = texture[i];
+}
+
+bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& source) const
+{
+    juce::WavAudioFormat wav;
+
+    if (record.getData() != nullptr && record.getSize() > 0)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (record.getData(), record.getSize(), false), true));
+        return readChannelZero (reader.get(), (juce::int64) record.getSize(), source);
+    }
+
+    const auto& path = record.getPath();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::ScopedLock sl (fileLoadLock());
+    const juce::File file (path);
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    return readChannelZero (reader.get(), file.getSize(), source);
+}
+
+void GranularBuffer::build (bool withPartialTextures)
+{
+    using namespace GrainTextureBuild;
+
+    ready.store (false, std::memory_order_release);
+    builtLength.store (0, std::memory_order_release);
+    lastStats = {};
+
+    const auto sampleRate = rates.getSampleRate();
+
+    // Scratch kept per loading thread: a slot builds several textures in a row, and fresh
+    // pages for each would cost more than the build's arithmetic.
+    thread_local std::vector<float> texture, partial;
+    std::vector<float> source;
+
+    // A source of no more than one grain leaves no start position to cut from.
+    if (! readSource (current, source) || (int) source.size() <= kGrainLength
+        || conditionSource (source.data(), (int) source.size(), sampleRate) <= 0.0f)
+    {
+        publishSilence();
+        return;
+    }
+
+    const auto extraHighPass = needsExtraHighPass (current.getName());
+    const auto sourceLength = (int) source.size();
+    texture.resize ((size_t) length);
+
+    if (! withPartialTextures)
+    {
+        lastStats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate,
+                               extraHighPass, [&] (int builtUpTo)
+                               { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); });
+    }
+    else
+    {
+        lastStats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate,
+                               extraHighPass, nullptr);
+
+        // The partial textures differ from this one only through their random hops, so they
+        // are granulated from the same conditioned source.
+        partial.resize ((size_t) length);
+
+        for (int k = 0; k < kNumPartialTextures; ++k)
+        {
+            granulate (source.data(), sourceLength, partial.data(), length, positionStep, sampleRate, extraHighPass,
+                       nullptr);
+            juce::FloatVectorOperations::addWithMultiply (texture.data(), partial.data(), kPartialTextureGain, length);
+        }
+
+        finishComposite (texture.data(), length, sampleRate, extraHighPass);
+        publish (texture.data(), 0, length);
+    }
+
+    ready.store (true, std::memory_order_release);
+}
+
+void GranularBuffer::publish (const float* samples, int from, int to) noexcept
+{
+    storageHoldsSignal = true;
+
+    for (int i = from; i < to; ++i)
+        storage[(size_t) i].store (samples[i], std::memory_order_relaxed);
+
+    builtLength.store (to, std::memory_order_release);
+}
+
+void GranularBuffer::publishSilence() noexcept
+{
+    builtLength.store (0, std::memory_order_release);
+
+    if (! storageHoldsSignal)
+        return;
+
+    for (int i = 0; i < length; ++i)
+        storage[(size_t) i].store (0.0f, std::memory_order_relaxed);
+
+    storageHoldsSignal = false;
+}

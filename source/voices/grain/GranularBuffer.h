@@ -1,0 +1,161 @@
+#pragma once
+
+#include "GrainTextureBuild.h"
+#include "engine/EngineRates.h"
+#include "plugin/EventAggregator.h"
+#include "voices/thump/ThumpData.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/**
+    A long mono grain texture built from a short source sample (a ThumpData record): the source
+    is cut into Hann-windowed, individually normalised grains that overlap densely, then
+    filtered and limited. The snare's grain layer and the hi-hat and cymbal voices play it.
+
+    The texture is allocated once, at construction, and rebuilt in place. Builds are heavy and
+    run on the thread that loads (message thread, state loading or a background thread), never
+    on the audio thread; builds of one buffer are serialised. Readers take a TextureView once
+    per block: it holds the number of samples built so far, published with release ordering
+    after they are written, so a voice that plays during a rebuild hears the texture as far as
+    it is rebuilt and silence beyond, and never reads outside the texture.
+
+    Children follow their parent's source: a record loaded into a buffer is loaded into each of
+    its children in turn (children may link back; a child that already holds the record stops
+    the chain). A parent does not keep its children alive.
+*/
+class GranularBuffer
+{
+public:
+    static constexpr int kGrainLength = GrainTextureBuild::kGrainLength;
+
+    /** The length and source advance per grain (in grain lengths) the slots use. */
+    static constexpr int kSlotLength = 192000;
+    static constexpr float kSlotPositionStep = 0.4f;
+
+    /** The source used when the given record names neither bytes nor a file. */
+    static constexpr const char* kFallbackResource = "QV_Hat45_wav";
+
+    /** The partial textures a full buffer adds to its own at construction. */
+    static constexpr int kNumPartialTextures = 4;
+    static constexpr float kPartialTextureGain = 0.2f;
+
+    enum class InitialBuild
+    {
+        /** Build the constructor's record (with the partial textures) at once. */
+        now,
+
+        /** Leave it pending: the first loadSource of another record replaces it without ever
+            building it, which is what a slot that selects its default source right after
+            construction wants. The owner calls buildPendingSource() before the buffer is played. */
+        deferred
+    };
+
+    /** What a reader sees of the texture during one block. Audio thread. */
+    struct TextureView
+    {
+        const std::atomic<float>* samples = nullptr;
+        int available = 0; // samples built so far
+        int length = 0;    // the texture's full length
+
+        /** Sample i of the texture; 0 where it is not built yet or outside it. */
+        float operator[] (int i) const noexcept
+        {
+            return static_cast<unsigned> (i) < static_cast<unsigned> (available)
+                       ? samples[i].load (std::memory_order_relaxed)
+                       : 0.0f;
+        }
+    };
+
+    /** Loads record (or the fallback resource) and, unless isPart, adds the partial textures.
+        length is the texture length in samples, positionStep the source advance per grain as a
+        fraction of the grain length. The loading thread. */
+    GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
+                    const EngineRates& rates,
+                    const ThumpData& record,
+                    bool isPart = false,
+                    int length = kSlotLength,
+                    float positionStep = kSlotPositionStep,
+                    InitialBuild initialBuild = InitialBuild::now);
+
+    ~GranularBuffer();
+
+    /** Rebuilds the texture from record unless it is already the current source (same name
+        and path; for records with neither, the same bytes), then loads it into the children.
+        A failed build leaves the buffer not ready and silent. The loading thread. */
+    void loadSource (const ThumpData& record);
+
+    /** Loads the compiled-in sample named name, or else the first whose name contains name (so
+        an empty name loads the first). Returns false, changing nothing, when none matches. The
+        loading thread. */
+    bool selectSourceByName (const juce::String& name);
+
+    /** Builds the constructor's record if InitialBuild::deferred left it pending and no other
+        record was loaded since. The loading thread. */
+    void buildPendingSource();
+
+    /** child will load every record this buffer loads. Message thread. */
+    void addChild (const std::shared_ptr<GranularBuffer>& child);
+    void clearChildren();
+
+    /** The record last loaded (or pending). Any thread but the audio thread. */
+    ThumpData getCurrentSource() const;
+    juce::String getCurrentSourceName() const { return getCurrentSource().getName(); }
+
+    /** The last build succeeded. Any thread. */
+    bool isReady() const noexcept { return ready.load (std::memory_order_acquire); }
+
+    /** The texture length in samples; fixed. Any thread. */
+    int getLength() const noexcept { return length; }
+    float getPositionStep() const noexcept { return positionStep; }
+    bool isPartialTexture() const noexcept { return isPart; }
+
+    /** The texture as far as it is built. Audio thread: once per block. */
+    TextureView view() const noexcept
+    {
+        return { storage.get(), builtLength.load (std::memory_order_acquire), length };
+    }
+
+    /** Copies the texture (zeros where it is not built) into dest[0, min(n, length)). Any
+        thread; for displays, export and tests. */
+    void copyTexture (float* dest, int n) const noexcept;
+
+    /** What the last build of this buffer did. */
+    GrainTextureBuild::GranulateStats getLastBuildStats() const;
+
+    const std::shared_ptr<EventAggregator>& getEventAggregator() const noexcept { return eventAggregator; }
+
+private:
+    bool isCurrent (const ThumpData& record) const noexcept;
+
+    /** Decodes record's channel 0 into source; false when it cannot be read. */
+    bool readSource (const ThumpData& record, std::vector<float>& source) const;
+
+    /** The whole build of current; with partial textures when asked. Under buildLock. */
+    void build (bool withPartialTextures);
+    void publish (const float* samples, int from, int to) noexcept;
+    void publishSilence() noexcept;
+
+    const std::shared_ptr<EventAggregator> eventAggregator;
+    const EngineRates& rates;
+    const int length;
+    const float positionStep;
+    const bool isPart;
+
+    std::unique_ptr<std::atomic<float>[]> storage;
+    std::atomic<int> builtLength { 0 };
+    std::atomic<bool> ready { false };
+    bool storageHoldsSignal = false; // under buildLock
+
+    juce::CriticalSection buildLock; // serialises builds; guards current, the flags and stats
+    ThumpData current;
+    bool hasSource = false;
+    bool initialPending = false;
+    GrainTextureBuild::GranulateStats lastStats;
+
+    juce::CriticalSection childrenLock;
+    std::vector<std::weak_ptr<GranularBuffer>> children;
+
+    JUCE_DECLARE_NON_COPYABLE (GranularBuffer)
+};

@@ -1,0 +1,30 @@
+#include "KickBuffer.h"
+
+KickBuffer::KickBuffer (std::shared_ptr<EventAggregator> eventAggregator, int length)
+    : samples (kNumChannels, length), aggregator (std::move (eventAggregator))
+{
+    samples.clear();
+}
+
+bool KickBuffer::store (const juce::AudioBuffer<float>& source, int count, float rate)
+{
+    if (count <= 0 || count > samples.getNumSamples() || count > source.getNumSamples())
+        return false;
+
+    const juce::ScopedLock sl (contentLock);
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+        samples.copyFrom (ch, 0, source, 0, 0, count);
+
+    validLength.store (count, std::memory_order_release);
+    renderRate.store (rate, std::memory_order_release);
+    return true;
+}
+
+void KickBuffer::setDirty (bool isDirty)
+{
+    dirty.store (isDirty);
+
+    if (! isDirty && aggregator != nullptr)
+        aggregator->publish (EventIds::kRefreshDisplay, 0);
+}

@@ -1,0 +1,86 @@
+#include "MorphaSlot.h"
+
+#include "engine/DrumType.h"
+
+MorphaSlot::MorphaSlot (const SlotBuildContext& context)
+    : SlotContents (DrumType::kMorpha),
+      ampShape (std::make_shared<SplineShape>()),
+      pitchShape (std::make_shared<SplineShape>())
+{
+    SplineFormat::writeDefault (*ampShape);
+    SplineFormat::writeDefault (*pitchShape);
+
+    for (int i = 0; i < kNumVoices; ++i)
+    {
+        auto voice = std::make_shared<MorphaVoice> (context.model, context.slotIndex, ampShape, pitchShape);
+        morphaVoices.push_back (voice);
+        voices.push_back (std::move (voice));
+    }
+
+    for (auto& voice : morphaVoices)
+    {
+        std::vector<std::weak_ptr<MorphaVoice>> others;
+
+        for (auto& other : morphaVoices)
+            if (other != voice)
+                others.push_back (other);
+
+        voice->setLinkedVoices (std::move (others));
+    }
+}
+
+MorphaVoice* MorphaSlot::getLastVoice() const noexcept
+{
+    return morphaVoices.empty() ? nullptr : morphaVoices.back().get();
+}
+
+MorphaVoice* MorphaSlot::getVoice (int i) const noexcept
+{
+    return juce::isPositiveAndBelow (i, (int) morphaVoices.size()) ? morphaVoices[(size_t) i].get() : nullptr;
+}
+
+void MorphaSlot::shapesChanged()
+{
+    for (auto& voice : morphaVoices)
+    {
+        voice->updateAmplitudeEnvelope();
+        voice->updatePitchEnvelope();
+    }
+}
+
+bool MorphaSlot::curvesSettled() const
+{
+    for (auto& voice : morphaVoices)
+        if (! voice->curvesSettled())
+            return false;
+
+    return true;
+}
+
+size_t MorphaSlot::curveBytes() const noexcept
+{
+    size_t total = 0;
+
+    for (auto& voice : morphaVoices)
+        total += voice->curveBytes();
+
+    return total;
+}
+
+float MorphaSlot::playPosition() const
+{
+    for (auto& voice : morphaVoices)
+    {
+        const auto position = voice->playPosition();
+
+        if (position >= 0.0f)
+            return position;
+    }
+
+    return -1.0f;
+}
+
+std::unique_ptr<SlotContents> buildMorphaSlot (const SlotBuildContext& context)
+{
+    return std::make_unique<MorphaSlot> (context);
+}

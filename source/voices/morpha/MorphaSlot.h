@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MorphaVoice.h"
+#include "engine/VoiceFactory.h"
+
+/**
+    A Morpha slot: the amplitude and pitch shapes and the three linked voices that play them.
+    Both shapes start as the default shape, so a slot never opened in the editor sounds the same
+    everywhere. The state reads and writes the shapes here.
+
+    Message thread, except playPosition (any thread).
+*/
+class MorphaSlot : public SlotContents
+{
+public:
+    static constexpr int kNumVoices = 3;
+
+    explicit MorphaSlot (const SlotBuildContext& context);
+
+    /** The shapes, 1024 values each. After writing them call shapesChanged(). */
+    SplineShape& getAmpShape() noexcept { return *ampShape; }
+    SplineShape& getPitchShape() noexcept { return *pitchShape; }
+
+    /** The voice the slot's page talks to; it passes everything on to the others. */
+    MorphaVoice* getLastVoice() const noexcept;
+    MorphaVoice* getVoice (int i) const noexcept;
+
+    /** Renders both shapes again in every voice (an invalid shape becomes the default one). */
+    void shapesChanged();
+
+    /** No voice renders a curve in the background. Any thread. */
+    bool curvesSettled() const;
+
+    /** Bytes held by the voices' curves. Any thread. */
+    size_t curveBytes() const noexcept;
+
+    float playPosition() const override;
+
+private:
+    std::shared_ptr<SplineShape> ampShape, pitchShape;
+    std::vector<std::shared_ptr<MorphaVoice>> morphaVoices;
+};
+
+/** The factory row of the Morpha type. Message thread; allocates. */
+std::unique_ptr<SlotContents> buildMorphaSlot (const SlotBuildContext& context);

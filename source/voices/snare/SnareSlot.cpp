@@ -1,0 +1,50 @@
+#include "SnareSlot.h"
+
+#include "SnareVoice.h"
+#include "engine/DrumType.h"
+
+namespace
+{
+constexpr int kSnareVoices = 3;
+}
+
+SnareSlotContents::SnareSlotContents() : SlotContents (DrumType::kSnare) {}
+
+void SnareSlotContents::initDefaultParameters()
+{
+    SlotContents::initDefaultParameters();
+
+    for (auto& buffer : grainBuffers)
+        buffer->buildPendingSource();
+}
+
+void SnareSlotContents::release()
+{
+    SlotContents::release();
+
+    for (auto& buffer : grainBuffers)
+        buffer->clearChildren();
+
+    grainBuffers.clear();
+}
+
+std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext& context)
+{
+    auto contents = std::make_unique<SnareSlotContents>();
+
+    // The construction source is replaced at once by the default the voices select, so its
+    // texture is only built if that selection finds nothing.
+    for (int n = 0; n < kSnareVoices; ++n)
+        contents->grainBuffers.push_back (std::make_shared<GranularBuffer> (
+            context.model.aggregator, context.model.rates, ThumpData(), false, GranularBuffer::kSlotLength,
+            GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred));
+
+    for (auto& buffer : contents->grainBuffers)
+        for (auto& other : contents->grainBuffers)
+            buffer->addChild (other);
+
+    for (auto& buffer : contents->grainBuffers)
+        contents->voices.push_back (std::make_shared<SnareVoice> (context.model, context.slotIndex, "snare", buffer));
+
+    return contents;
+}

@@ -1,0 +1,97 @@
+#include "ThumpSamples.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kMaxPlausibleRate = 768000.0;
+} // namespace
+
+std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& record)
+{
+    if (! record.isValid())
+        return nullptr;
+
+    if (record.getData() != nullptr && record.getSize() > 0)
+        return decodeStream (std::make_unique<juce::MemoryInputStream> (record.getData(), record.getSize(), false));
+
+    return decodeFile (juce::File (record.getPath()));
+}
+
+std::shared_ptr<const ThumpSamples> ThumpSamples::decodeFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+
+    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+    return stream != nullptr ? decodeStream (std::move (stream)) : nullptr;
+}
+
+std::shared_ptr<const ThumpSamples> ThumpSamples::decodeStream (std::unique_ptr<juce::InputStream> stream)
+{
+    const auto streamBytes = stream->getTotalLength();
+
+    // WAV is the only format a thump is read from.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr)
+        return nullptr;
+
+    const auto rate = reader->sampleRate;
+    const auto channels = static_cast<int> (reader->numChannels);
+    const auto declared = reader->lengthInSamples;
+
+    if (! (rate > 0.0 && rate <= kMaxPlausibleRate) || channels < 1 || declared < 0
+        || reader->bitsPerSample <= 0 || declared > static_cast<juce::int64> (kMaxDeclaredSeconds * rate))
+        return nullptr;
+
+    // A header that claims more sample data than the file holds belongs to a truncated file.
+    const auto declaredBytes = declared * channels * (reader->bitsPerSample / 8);
+
+    if (streamBytes >= 0 && declaredBytes > streamBytes)
+        return nullptr;
+
+    const auto numRead = static_cast<int> (juce::jmin<juce::int64> (declared, kMaxLength));
+    juce::AudioBuffer<float> buffer (1, juce::jmax (numRead, kMinLength));
+    buffer.clear();
+
+    if (numRead > 0 && ! reader->read (&buffer, 0, numRead, 0, true, false))
+        return nullptr;
+
+    return normalise (std::move (buffer), numRead);
+}
+
+std::shared_ptr<const ThumpSamples> ThumpSamples::fromSamples (const float* source, int numSamples)
+{
+    numSamples = juce::jlimit (0, kMaxLength, numSamples);
+    juce::AudioBuffer<float> buffer (1, juce::jmax (numSamples, kMinLength));
+    buffer.clear();
+
+    if (numSamples > 0)
+        buffer.copyFrom (0, 0, source, numSamples);
+
+    return normalise (std::move (buffer), numSamples);
+}
+
+std::shared_ptr<const ThumpSamples> ThumpSamples::normalise (juce::AudioBuffer<float>&& buffer, int numRead)
+{
+    auto* samples = buffer.getWritePointer (0);
+    float peak = 0.0f;
+
+    for (int i = 0; i < numRead; ++i)
+    {
+        // A float file may carry NaN or infinity; they would poison every later note.
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+
+        peak = juce::jmax (peak, std::abs (samples[i]));
+    }
+
+    if (peak > 0.0f)
+        buffer.applyGain (juce::jmin (1.0f / peak, kMaxNormaliseGain));
+
+    return std::shared_ptr<const ThumpSamples> (new ThumpSamples (std::move (buffer)));
+}

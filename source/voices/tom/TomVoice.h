@@ -1,0 +1,141 @@
+#pragma once
+
+#include "TomParameters.h"
+#include "voices/common/BaseVoice.h"
+#include "voices/common/DistortionUnit.h"
+#include "voices/common/Limiters.h"
+#include "voices/common/OnePoleTpt.h"
+
+#include <array>
+#include <cmath>
+
+/**
+    The tom: three sine oscillators that glide down from above the drum's pitch (oscillator 2
+    frequency-modulated by the phase ramps of the other two) plus band-limited noise, under an
+    exponential decay, rendered in stereo. With "stereo" on, each channel draws its own tuning
+    and modulation depth. Each stop request with tail-off shortens the tail further; the third
+    cuts the voice.
+
+    Threads: constructed and given defaults on the message thread; started, stopped and
+    rendered on the audio thread.
+*/
+class TomVoice : public BaseVoice
+{
+public:
+    /** Message thread. */
+    TomVoice (InstrumentModel& model, int slotIndex, const juce::String& name);
+
+    /** Draws the note's pitch, modulation and decay; the note number is ignored. Audio thread. */
+    void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
+
+    /** With tail-off: 30 Hz release, then 100 Hz, then a cut. Without: a cut. Audio thread. */
+    void stopNote (float velocity, bool allowTailOff) override;
+
+    /** Adds count samples of the note into the buffer at start. Audio thread. */
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count) override;
+
+    /** Message thread. */
+    void initDefaultParameters() override;
+    void sampleRateChanged() override;
+
+    const juce::String& getName() const noexcept { return name; }
+
+protected:
+    static constexpr int kNumChannels = 2;
+    static constexpr float kFinishedLevel = 0.001f;
+
+    /** Sets decayFactor for the note. Audio thread, at note start. */
+    virtual void computeDecay();
+
+    /** Clears the filters and sets their coefficients for the note's mean pitch. Audio thread. */
+    virtual void setupFilters (float frequency);
+
+    /** The body state of one output channel. */
+    struct Channel
+    {
+        float env = 1.0f, envSmooth = 1.0f, modEnv = 0.0f;
+        float baseInc = 0.0f, inc1 = 0.0f, inc2 = 0.0f, inc3 = 0.0f;
+        float phase1 = 0.0f, phase2 = 0.0f, phase3 = 0.0f;
+        OnePoleTpt outFilter, noiseFilter;
+        DistortionUnit dist;
+        PeakGuard guard { LimiterHolds::kTomSnareGuard };
+    };
+
+    /** The note start the snare shares: pitch, modulation, decay, filters, drive. */
+    void startBody (float velocity);
+
+    /** The envelope factor of this block: the note's decay or the release a stop asked for. */
+    float envelopeFactor() const noexcept
+    {
+        return releasedTwice ? releaseFactor2 : (releasing ? releaseFactor1 : decayFactor);
+    }
+
+    /** One sample of a channel's envelopes, modulation, glides and phases. */
+    void advanceBody (Channel& c, float k) const noexcept
+    {
+        c.env *= k;
+        c.envSmooth = (1.0f - k) * c.env + k * c.envSmooth;
+        c.modEnv *= modDecay;
+
+        c.inc1 += (c.baseInc * 0.5f - c.inc1) * glideCoef;
+        c.phase1 = wrap (c.phase1 + c.inc1);
+        c.inc3 += (c.baseInc - c.inc3) * glideCoef;
+        c.phase3 = wrap (c.phase3 + c.inc3);
+        c.inc2 += (c.baseInc - c.inc2) * glideCoef;
+        c.phase2 = wrap (c.phase2 + (1.0f + c.modEnv * c.phase1 + 0.5f * c.modEnv * c.phase3) * c.inc2);
+    }
+
+    static float wrap (float phase) noexcept
+    {
+        if (phase > 1.0f)
+            return phase - 1.0f;
+
+        return phase < 0.0f ? phase + 1.0f : phase;
+    }
+
+    /** sin(2π·phase) for phase ≥ −0.5, to float precision: the phase is folded into a
+        quarter turn and the odd Taylor series run to z¹¹ (error below 1e-7). Four of these per
+        sample and channel are the voice's main cost, which std::sin would double. */
+    static float sine (float phase) noexcept
+    {
+        auto u = phase - static_cast<float> (static_cast<int> (phase + 0.5f)); // −0.5 … 0.5
+        u = u > 0.25f ? 0.5f - u : (u < -0.25f ? -0.5f - u : u);
+        const auto z = kTwoPiF * u;
+        const auto z2 = z * z;
+        return z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
+    }
+
+    static constexpr float kTwoPiF = 6.283185307f;
+
+    /** tanh(x) by its [7/6] Padé approximant (error below 1e-6 up to |x| = 3, 1e-4 at 5),
+        ±1 beyond ±5; a third of the cost of std::tanh. */
+    static float softSaturate (float x) noexcept
+    {
+        if (x > 5.0f)
+            return 1.0f;
+        if (x < -5.0f)
+            return -1.0f;
+
+        const auto x2 = x * x;
+        return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+               / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f)));
+    }
+
+    /** The output filter, distortion and guard of one channel, in place. */
+    void runOutputFilter (int ch, int count) noexcept;
+    void runDistortionAndGuard (int ch, int count) noexcept;
+
+    /** Adds the output channels into the buffer. */
+    void addOutputTo (juce::AudioBuffer<float>& buffer, int start, int count) const noexcept;
+
+    const juce::String name;
+    std::array<Channel, kNumChannels> channels;
+    juce::AudioBuffer<float> output, noise;
+
+    bool releasing = false, releasedTwice = false;
+    float glideCoef = 0.0f, decayFactor = 0.0f, modDecay = 0.0f, velGain = 1.0f;
+    const float releaseFactor1, releaseFactor2; // fixed at the rate of construction
+
+private:
+    void fillNoise (int count) noexcept;
+};

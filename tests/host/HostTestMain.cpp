@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+// The test thread is the message thread, as a host's main thread would be.
+//
+// Before JUCE starts, HOME points to a private folder: JUCE's LV2 host looks for bundles only in
+// ~/.lv2 and the system folders, so the freshly built bundle is linked in there; and whatever
+// the plug-ins write per user stays out of the real home.
+int main (int argc, char** argv)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("pulsor-host-tests-home", "", false);
+
+    if (! home.getChildFile (".lv2").createDirectory()
+        || ! juce::File (PULSOR_TEST_LV2_BUNDLE).createSymbolicLink (home.getChildFile (".lv2/VorlaPulsor2.lv2"), true))
+    {
+        std::fprintf (stderr, "cannot prepare a home folder for the host tests in %s\n", home.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively (false);
+    return result;
+}

@@ -1,0 +1,444 @@
+#include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/morpha/MorphaParameters.h"
+#include "voices/morpha/MorphaSlot.h"
+#include "voices/spline/SplineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+using namespace MorphaParameters;
+
+constexpr int kSlot = 0;
+constexpr int kBlockSize = 512;
+
+/** A straight shape from (0, y) to (1, y): a flat curve at level 1 − y. */
+SplineShape flatShape (double y)
+{
+    using namespace SplineFormat;
+    SplineShape shape {};
+
+    for (int k = 0; k < kNumRecords; ++k)
+        shape[(size_t) index (k, kType)] = encodeInt (PointType::kNone);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        shape[(size_t) index (k, kPresent)] = 1.0;
+        shape[(size_t) index (k, kX)] = k;
+        shape[(size_t) index (k, kY)] = y;
+        shape[(size_t) index (k, kType)] = encodeInt (k == 0 ? PointType::kStart : PointType::kLinear);
+    }
+
+    return shape;
+}
+
+/** The drum bus of one slot over a whole render. */
+struct SlotOutput
+{
+    std::vector<float> left, right;
+
+    int lastSoundingSample() const
+    {
+        for (int i = (int) left.size() - 1; i >= 0; --i)
+            if (left[(size_t) i] != 0.0f)
+                return i;
+
+        return -1;
+    }
+
+    float peak (int from, int to) const
+    {
+        float p = 0.0f;
+
+        for (int i = std::max (from, 0); i < std::min (to, (int) left.size()); ++i)
+            p = std::max (p, std::abs (left[(size_t) i]));
+
+        return p;
+    }
+
+    /** Frequency from the rising zero crossings between two samples, interpolated. */
+    double frequency (int from, int to, double sampleRate) const
+    {
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+
+        for (int i = from + 1; i < to; ++i)
+        {
+            const auto a = left[(size_t) i - 1], b = left[(size_t) i];
+
+            if (a < 0.0f && b >= 0.0f)
+            {
+                const auto t = (i - 1) + a / (a - b);
+
+                if (first < 0.0)
+                    first = t;
+
+                last = t;
+                ++crossings;
+            }
+        }
+
+        return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+    }
+};
+
+class MorphaVoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& model = processor.getModel();
+        model.slotTable.setType (kSlot, DrumType::kMorpha);
+        model.aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
+        prepare (44100.0);
+
+        // The fixture hears the voice alone: full velocity.
+        processor.setParameterValue (ParamLayout::kVelocityDepth, 0.0);
+    }
+
+    void prepare (double rate)
+    {
+        processor.setRateAndBufferSizeDetails (rate, kBlockSize);
+        processor.prepareToPlay (rate, kBlockSize);
+        settle();
+    }
+
+    MorphaSlot& slot()
+    {
+        auto* contents = processor.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
+        EXPECT_NE (contents, nullptr);
+        return *contents;
+    }
+
+    void setParameter (int p, double v) { processor.setParameterValue (ParamLayout::index (kSlot, p), v); }
+
+    void setShapes (const SplineShape& amp, const SplineShape& pitch)
+    {
+        slot().getAmpShape() = amp;
+        slot().getPitchShape() = pitch;
+        slot().shapesChanged();
+        settle();
+    }
+
+    /** What the voices' timer does with parameter changes, without waiting for it. */
+    void tickVoiceTimers()
+    {
+        for (int i = 0; i < MorphaSlot::kNumVoices; ++i)
+            slot().getVoice (i)->timerCallback();
+
+        settle();
+    }
+
+    void settle()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (! slot().curvesSettled() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        ASSERT_TRUE (slot().curvesSettled());
+    }
+
+    bool anyVoiceActive()
+    {
+        for (auto& voice : slot().voices)
+            if (voice->isVoiceActive())
+                return true;
+
+        return false;
+    }
+
+    /** Renders numSamples with a note (velocity 1) on the slot at each of noteTimes, after the
+        notes of earlier calls have ended. */
+    SlotOutput play (int numSamples, std::vector<int> noteTimes = { 0 })
+    {
+        for (int i = 0; i < 1000 && anyVoiceActive(); ++i)
+            render (kBlockSize, {});
+
+        EXPECT_FALSE (anyVoiceActive());
+        return render (numSamples, noteTimes);
+    }
+
+    SlotOutput render (int numSamples, const std::vector<int>& noteTimes)
+    {
+        const auto note = processor.getModel().slotTable.firstNote (kSlot) + 48;
+        const auto busLeft = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotPair + kSlot, 0);
+        const auto busRight = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotPair + kSlot, 1);
+
+        SlotOutput out;
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), kBlockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += kBlockSize)
+        {
+            const auto n = std::min (kBlockSize, numSamples - start);
+            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+            midi.clear();
+
+            for (auto t : noteTimes)
+                if (t >= start && t < start + n)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), t - start);
+
+            processor.processBlock (buffer, midi);
+            out.left.insert (out.left.end(), buffer.getReadPointer (busLeft), buffer.getReadPointer (busLeft) + n);
+            out.right.insert (out.right.end(), buffer.getReadPointer (busRight), buffer.getReadPointer (busRight) + n);
+        }
+
+        return out;
+    }
+
+    VorlaPulsorAudioProcessor processor;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (MorphaVoiceTest, TypeChangeBuildsThreeVoicesOnTheDefaultShapes)
+{
+    SplineShape expected {};
+    SplineFormat::writeDefault (expected);
+    SplineFormat::markAllPresent (expected); // as every rendered shape is stored
+    EXPECT_EQ (slot().getAmpShape(), expected);
+    EXPECT_EQ (slot().getPitchShape(), expected);
+    EXPECT_EQ (slot().voices.size(), 3u);
+
+    EXPECT_DOUBLE_EQ (processor.getModel().params.raw (ParamLayout::index (kSlot, kLength)), 0.5);
+    EXPECT_FLOAT_EQ (slot().getLastVoice()->getLengthSeconds(), 1.005f);
+    EXPECT_GT (play (4410).peak (0, 4410), 0.5f);
+}
+
+TEST_F (MorphaVoiceTest, LengthParameterGivesTheNoteLengthInSamples)
+{
+    struct Case
+    {
+        double rate, length;
+        int samples;
+    };
+
+    for (auto c : { Case { 44100.0, 0.0, 441 }, Case { 44100.0, 0.25, 22380 }, Case { 44100.0, 1.0, 88200 },
+                    Case { 48000.0, 0.0, 480 }, Case { 96000.0, 0.5, 96480 } })
+    {
+        prepare (c.rate);
+        setParameter (kLength, c.length);
+        const auto out = play (c.samples + 4 * kBlockSize);
+
+        EXPECT_EQ (out.lastSoundingSample() + 1, c.samples) << c.rate << " Hz, length " << c.length;
+        EXPECT_EQ (slot().playPosition(), -1.0f);
+    }
+}
+
+TEST_F (MorphaVoiceTest, FlatPitchShapePlaysTheTopPitch)
+{
+    setShapes (flatShape (0.0), flatShape (0.0));
+
+    for (double p : { 0.2, 0.35, 0.5, 0.8 })
+    {
+        setParameter (kPitch, p);
+        const auto expectedHz = 100.0 + 19900.0 * p * p * p;
+        const auto out = play (8192);
+
+        EXPECT_NEAR (out.frequency (100, 8000, 44100.0), expectedHz, expectedHz * 0.001) << "pitch " << p;
+    }
+}
+
+TEST_F (MorphaVoiceTest, PitchShapeAtTheBottomIsSilent)
+{
+    setShapes (flatShape (0.0), flatShape (1.0));
+    EXPECT_EQ (play (4096).peak (0, 4096), 0.0f);
+}
+
+TEST_F (MorphaVoiceTest, LevelFollowsTheAmplitudeShape)
+{
+    // The default shape dips to about 0.55 at 73 % of the note; the curve must span the note at
+    // every rate and length, including after a rate change and a length set by the host.
+    struct Case
+    {
+        double rate, length;
+    };
+
+    setShapes (SplineShape {}, flatShape (0.0)); // the fresh amplitude array becomes the default shape
+    setParameter (kPitch, 0.5);
+
+    for (auto c : { Case { 44100.0, 0.5 }, Case { 48000.0, 0.5 }, Case { 44100.0, 0.2 } })
+    {
+        prepare (c.rate);
+        setParameter (kLength, c.length);
+        tickVoiceTimers();
+
+        const auto samples = (int) (static_cast<float> (c.rate) * lengthInSeconds (c.length));
+        std::vector<float> curve ((size_t) samples);
+        SplineShape expectedShape {};
+        SplineFormat::writeDefault (expectedShape);
+        SplineRenderer::render (SplineFormat::toRecords (expectedShape), samples, curve.data());
+
+        const auto out = play (samples + kBlockSize);
+        const auto window = (int) (c.rate / 1000.0); // two periods of the 2587.5 Hz top pitch and more
+
+        for (double at : { 0.1, 0.5, 0.6, 0.73, 0.85, 0.97 })
+        {
+            const auto centre = (int) (at * samples);
+            EXPECT_NEAR (out.peak (centre - window / 2, centre + window / 2), curve[(size_t) centre], 0.02)
+                << c.rate << " Hz, length " << c.length << ", at " << at;
+        }
+    }
+}
+
+TEST_F (MorphaVoiceTest, ReleaseStagesFadeFasterWithEachStop)
+{
+    setShapes (flatShape (0.0), flatShape (0.0));
+    setParameter (kPitch, 0.5);
+
+    struct Case
+    {
+        int stops;
+        double quietAfterMs; // below a tenth of the held level by then
+        double endedAfterMs;
+    };
+
+    for (auto c : { Case { 1, 25.0, 60.0 }, Case { 2, 8.0, 20.0 }, Case { 3, 0.0, 0.0 } })
+    {
+        auto* voice = slot().getVoice (0);
+        processor.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+
+        constexpr int held = 1024;
+        const auto quietAt = held + (int) (c.quietAfterMs * 44.1);
+        const auto endAt = held + (int) (c.endedAfterMs * 44.1);
+        juce::AudioBuffer<float> out (2, endAt + 64);
+        out.clear();
+
+        voice->renderNextBlock (out, 0, held);
+
+        for (int i = 0; i < c.stops; ++i)
+            voice->stopNote (0.0f, true);
+
+        int endedAt = -1;
+
+        for (int start = held; start < out.getNumSamples() && endedAt < 0; start += 32)
+        {
+            if (! voice->isVoiceActive())
+                endedAt = start;
+            else
+                voice->renderNextBlock (out, start, 32);
+        }
+
+        const auto heldPeak = out.getMagnitude (0, 0, held);
+        EXPECT_GT (endedAt, -1) << c.stops << " stops";
+        EXPECT_LE (endedAt, endAt + 32) << c.stops << " stops";
+
+        if (c.stops < 3)
+        {
+            EXPECT_GT (out.getMagnitude (0, held, 32), 0.5f * heldPeak) << "the fade starts smoothly";
+            EXPECT_LT (out.getMagnitude (0, quietAt, 64), 0.1f * heldPeak) << c.stops << " stops";
+        }
+    }
+}
+
+TEST_F (MorphaVoiceTest, NewNoteChokesThePlayingOne)
+{
+    // The second note goes to voice 1 and makes voice 0 fade: it has ended 60 ms later.
+    play (2000 + 2646, { 0, 2000 });
+
+    EXPECT_FALSE (slot().getVoice (0)->isVoiceActive());
+    EXPECT_TRUE (slot().getVoice (1)->isVoiceActive());
+    EXPECT_FALSE (slot().getVoice (2)->isVoiceActive());
+    EXPECT_GE (slot().playPosition(), 0.0f);
+}
+
+TEST_F (MorphaVoiceTest, BothChannelsCarryTheDrumInMonoAndStereo)
+{
+    for (double stereo : { 0.0, 0.01, 1.0 })
+    {
+        processor.setParameterValue (ParamLayout::index (kSlot, ParamLayout::kSlotStereo), stereo);
+        const auto out = play (4096);
+
+        EXPECT_GT (out.peak (0, 4096), 0.5f) << "stereo " << stereo;
+        EXPECT_EQ (out.left, out.right) << "stereo " << stereo;
+    }
+}
+
+TEST_F (MorphaVoiceTest, BrokenShapesFromAStateBecomeTheDefault)
+{
+    auto& amp = slot().getAmpShape();
+    auto& pitch = slot().getPitchShape();
+    amp[SplineFormat::index (1, SplineFormat::kY)] = std::numeric_limits<double>::quiet_NaN();
+    pitch[SplineFormat::index (1, SplineFormat::kX)] = 0.0;
+
+    processor.getModel().aggregator->publish (EventIds::kStateLoaded, 0, 1);
+    settle();
+
+    EXPECT_TRUE (SplineFormat::isValid (amp));
+    EXPECT_TRUE (SplineFormat::isValid (pitch));
+
+    const auto out = play (4096);
+    EXPECT_GT (out.peak (0, 4096), 0.5f);
+}
+
+TEST_F (MorphaVoiceTest, AnyParameterValuesGiveFiniteBoundedOutput)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    const std::vector<std::pair<const char*, std::function<double()>>> settings {
+        { "0", [] { return 0.0; } },
+        { "1", [] { return 1.0; } },
+        { "1e5", [] { return 1e5; } },
+        { "-1e5", [] { return -1e5; } },
+        { "random", [&] { return unit (random); } },
+    };
+
+    for (auto& [name, value] : settings)
+    {
+        for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
+            setParameter (p, value());
+
+        tickVoiceTimers();
+        const auto out = play (12000, { 0, 3000, 3100 });
+
+        for (size_t i = 0; i < out.left.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << name << ", sample " << i;
+            ASSERT_LE (std::abs (out.left[i]), 4.0f) << name << ", sample " << i;
+            ASSERT_LE (std::abs (out.right[i]), 4.0f) << name << ", sample " << i;
+        }
+    }
+}
+
+TEST_F (MorphaVoiceTest, StateRestoresTheSlotWithItsLengthAndPitch)
+{
+    setParameter (kLength, 0.25);
+    setParameter (kPitch, 0.4);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    // A fresh instance, its slots built from the defaults, then restored.
+    VorlaPulsorAudioProcessor restored;
+    restored.setRateAndBufferSizeDetails (44100.0, kBlockSize);
+    restored.prepareToPlay (44100.0, kBlockSize);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    auto* restoredSlot = restored.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
+    ASSERT_NE (restoredSlot, nullptr);
+
+    for (int i = 0; i < 5000 && ! restoredSlot->curvesSettled(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getLengthSeconds(), lengthInSeconds (0.25));
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getTopPitchHz(), 100.0f + 19900.0f * 0.064f);
+
+    // The curves span the restored length: the default shape's dip lies at 73 % of the note.
+    auto* voice = restoredSlot->getVoice (0);
+    restored.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+    constexpr int samples = 22380;
+    juce::AudioBuffer<float> out (2, samples + kBlockSize);
+    out.clear();
+
+    for (int start = 0; start < out.getNumSamples(); start += kBlockSize)
+        voice->renderNextBlock (out, start, kBlockSize);
+
+    EXPECT_EQ (out.getMagnitude (0, samples, kBlockSize), 0.0f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.73 * samples) - 20, 40), 0.55f, 0.03f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.5 * samples) - 20, 40), 0.95f, 0.03f);
+}
