@@ -1,4 +1,5 @@
 #include "AudioMeasures.h"
+#include "DecayModel.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
 #include "voices/hihat/HiHatParameters.h"
 #include "platform/ClassicRand.h"
@@ -140,25 +141,6 @@ std::vector<float> referenceBank (int numPairs, double pairAmplitude, bool cymba
     return out;
 }
 
-/** Seconds until a one-pole-smoothed exponential decay (slow rate during the hold, then rate)
-    falls to the end level, in continuous time. */
-double predictedEnd (double slowHz, double holdSeconds, double rateHz, double endLevel = 0.001)
-{
-    const auto a = 2.0 * kPi * slowHz;
-    const auto b = 2.0 * kPi * rateHz;
-    const auto eh = std::exp (-a * holdSeconds);
-    const auto sh = (1.0 + a * holdSeconds) * eh;
-
-    double lo = 0.0, hi = 100.0;
-
-    for (int i = 0; i < 200; ++i)
-    {
-        const auto mid = 0.5 * (lo + hi);
-        ((sh + b * eh * mid) * std::exp (-b * mid) > endLevel ? lo : hi) = mid;
-    }
-
-    return holdSeconds + lo;
-}
 } // namespace
 
 TEST (OscillatorTables, SquareHasOnlyTheTaperedOddHarmonics)
@@ -418,7 +400,7 @@ TEST_P (AnalogVoiceLength, EndsWhenHoldAndRateSaySo)
     const auto render = playVoice (voice, 5 * 44100, 64, c.stops);
 
     ASSERT_GT (render.endedAt, 0) << c.name;
-    const auto expected = predictedEnd (AnalogHiHatVoice::kSlowHz, c.holdSeconds, c.rateHz) * 44100.0;
+    const auto expected = DecayModel::smoothedEnd (AnalogHiHatVoice::kSlowHz, c.holdSeconds, c.rateHz, AnalogHiHatVoice::kEndLevel) * 44100.0;
     EXPECT_NEAR (render.endedAt, expected, 0.01 * expected + 64) << c.name;
 
     // The sound itself falls by 60 dB before the voice ends.
