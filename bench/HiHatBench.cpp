@@ -3,7 +3,9 @@
 
 #include "engine/InstrumentModel.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
+#include "voices/hihat/CymbalVoice.h"
 #include "voices/hihat/HiHatParameters.h"
+#include "voices/hihat/HiHatVoice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,20 @@ struct Rig
 
     std::shared_ptr<EventAggregator> aggregator = std::make_shared<EventAggregator> ("bench");
     InstrumentModel model { aggregator };
+};
+
+/** Starts voices the way the engine does. */
+struct Starter : juce::Synthesiser
+{
+    struct AnySound : juce::SynthesiserSound
+    {
+        bool appliesToNote (int) override { return true; }
+        bool appliesToChannel (int) override { return true; }
+    };
+
+    void start (juce::SynthesiserVoice& voice) { startVoice (&voice, sound.get(), 1, 0, 1.0f); }
+
+    juce::SynthesiserSound::Ptr sound { new AnySound() };
 };
 
 void perSample (benchmark::State& state)
@@ -80,3 +96,49 @@ static void AnalogVoiceEightPairsStereo (benchmark::State& state)
     perSample (state);
 }
 BENCHMARK (AnalogVoiceEightPairsStereo);
+
+namespace
+{
+/** One hi-hat or cymbal voice on the compiled-in source its slot uses, restarted whenever it
+    ends, the slot marking each block as the engine does. */
+template <typename Voice>
+void runHatVoice (benchmark::State& state, const char* source, int textureLength, bool open)
+{
+    Rig rig (48000.0);
+    auto grain = std::make_shared<GranularBuffer> (rig.aggregator, rig.model.rates, ThumpData(), false, textureLength,
+                                                   GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred);
+    grain->selectSourceByName (source);
+    auto bank = std::make_shared<AnalogHihatBuffer> (rig.model.params, rig.model.rates, kSlot);
+    Voice voice (rig.model, kSlot, "bench", grain, bank);
+    Starter starter;
+    juce::AudioBuffer<float> buffer (2, kBlock);
+
+    for (auto _ : state)
+    {
+        if (! voice.isVoiceActive())
+        {
+            starter.start (voice);
+            voice.setOpen (open);
+        }
+
+        bank->startBlock();
+        buffer.clear();
+        voice.renderNextBlock (buffer, 0, kBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (1));
+    }
+
+    perSample (state);
+}
+} // namespace
+
+static void HiHatVoiceEightPairsStereo (benchmark::State& state)
+{
+    runHatVoice<HiHatVoice> (state, "hat3", GranularBuffer::kSlotLength, true);
+}
+BENCHMARK (HiHatVoiceEightPairsStereo);
+
+static void CymbalVoiceDefaults (benchmark::State& state)
+{
+    runHatVoice<CymbalVoice> (state, "cymbal2", 2 * GranularBuffer::kSlotLength, false);
+}
+BENCHMARK (CymbalVoiceDefaults);

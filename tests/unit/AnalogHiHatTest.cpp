@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace HiHatParameters;
@@ -141,6 +143,81 @@ std::vector<float> referenceBank (int numPairs, double pairAmplitude, bool cymba
     return out;
 }
 
+
+/** The bank's stepping above 44.1 kHz written out plainly for both channels, block by block:
+    the accumulator and the held value run on across pairs and channels. Returns the high-passed
+    output of each channel. */
+std::array<std::vector<float>, 2> referenceSteppedBank (int numPairs, double pairAmplitude, double rate, int block, int n)
+{
+    std::vector<float> table (1024);
+
+    for (int k = 0; k < 1024; ++k)
+    {
+        const auto t = 2.0 * kPi * k / 1024.0;
+        table[(size_t) k] = (float) (-4.0 / kPi * (std::sin (t) + std::sin (3 * t) / 3 + 0.6 * std::sin (5 * t) / 5 + 0.2 * std::sin (7 * t) / 7));
+    }
+
+    auto at = [&] (double phase) { return (double) table[(size_t) ((long) std::floor (phase) % 1024)]; };
+    auto wrap = [] (double phase) { return phase - 1024.0 * std::floor (phase / 1024.0); };
+
+    const double carriers[] = { 2713, 3191, 3607, 4657, 5261, 5779, 6271, 3947 };
+    const double modulators[] = { 1699, 2819, 821, 1151, 1283, 953, 1231, 1657 };
+    double u[2][8], v[2][8];
+
+    for (int i = 0; i < 8; ++i)
+    {
+        u[0][i] = 0.0;
+        v[0][i] = i;
+        u[1][i] = 20.0 * i;
+        v[1][i] = 1.0 + 31.0 * i;
+    }
+
+    const auto step = (float) (44100.0 / rate);
+    const auto level = (float) (pairAmplitude * 0.045);
+    float accumulator = 0.0f, held = 0.0f;
+    std::array<std::vector<float>, 2> out { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
+
+    for (int start = 0; start < n; start += block)
+        for (int i = 0; i < numPairs; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = start; k < std::min (n, start + block); ++k)
+                {
+                    accumulator += step;
+                    float y;
+
+                    if (accumulator >= 1.0f)
+                    {
+                        accumulator -= 1.0f;
+                        u[ch][i] = wrap (u[ch][i] + (at (v[ch][i]) * 20.0 + 1.0) * carriers[i] * 1024.0 / 44100.0);
+                        v[ch][i] = wrap (v[ch][i] + modulators[i] * 3.5 * 1024.0 / 44100.0);
+                        y = (float) (((at (v[ch][i]) + 1.0) * 2.5 - 1.5) * at (u[ch][i])) * level + out[(size_t) ch][(size_t) k];
+                    }
+                    else
+                    {
+                        y = held;
+                    }
+
+                    out[(size_t) ch][(size_t) k] = y;
+                    held = y;
+                }
+
+    const auto f = 1.0 - std::exp (-2.0 * kPi * 5000.0 / rate);
+
+    for (auto& channel : out)
+    {
+        double low = 0.0, band = 0.0;
+
+        for (auto& x : channel)
+        {
+            low += f * band;
+            const auto high = x - low - 0.43 * band;
+            band += f * high;
+            x = (float) high;
+        }
+    }
+
+    return out;
+}
 } // namespace
 
 TEST (OscillatorTables, SquareHasOnlyTheTaperedOddHarmonics)
@@ -337,6 +414,30 @@ TEST (AnalogBank, StepsAtTheReferenceRateWhateverTheSampleRate)
             const auto nearest = *std::min_element (reference.begin(), reference.end(),
                                                     [f] (double a, double b) { return std::abs (a - f) < std::abs (b - f); });
             EXPECT_NEAR (f, nearest, 6.0) << rate << " Hz: a line moved";
+        }
+}
+
+TEST (AnalogBank, AboveTheReferenceRateHoldsTheLastValueBetweenSteps)
+{
+    for (auto rate : { 48000.0, 88200.0 })
+        for (auto [complexity, pairs, amplitude] : { std::tuple { 0.0, 1, 1.1 }, std::tuple { 1.0, 8, 0.4 } })
+        {
+            AnalogRig rig (rate);
+            rig.set (kAnalogComplexity, complexity);
+            rig.set (kAnalogMix, 1.0);
+            auto bank = rig.makeBank();
+            constexpr int n = 1500, block = 500; // before the phases may part (see above)
+            const auto expected = referenceSteppedBank (pairs, amplitude, rate, block, n);
+
+            for (int start = 0; start < n; start += block)
+            {
+                ASSERT_TRUE (bank->renderBank (block, 2));
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < block; ++k)
+                        ASSERT_NEAR (bank->getOutput (ch)[k], expected[(size_t) ch][(size_t) (start + k)], 1e-5f)
+                            << rate << " Hz, " << pairs << " pairs, channel " << ch << ", sample " << start + k;
+            }
         }
 }
 

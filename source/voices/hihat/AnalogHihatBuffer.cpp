@@ -258,26 +258,27 @@ void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitc
     auto* out = output.getWritePointer (ch);
     auto u = carrierPhase[ch][i];
     auto v = modPhase[ch][i];
+    // Locals: the output pointer could alias the members as far as the compiler knows.
+    auto accumulator = stepAccumulator;
+    auto last = held;
 
     for (int k = 0; k < count; ++k)
     {
-        stepAccumulator += step;
+        accumulator += step;
 
-        if (stepAccumulator >= 1.0f)
+        if (accumulator >= 1.0f)
         {
-            stepAccumulator -= 1.0f;
+            accumulator -= 1.0f;
             u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
             v = (v + ms) & kPhaseMask;
-            out[k] += ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
-        }
-        else
-        {
-            out[k] = held;
+            last = out[k] + ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
         }
 
-        held = out[k];
+        out[k] = last;
     }
 
+    stepAccumulator = accumulator;
+    held = last;
     carrierPhase[ch][i] = u;
     modPhase[ch][i] = v;
 }
