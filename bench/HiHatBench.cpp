@@ -1,7 +1,10 @@
 // Cost of the hi-hat and cymbal layers, per output sample (stereo). Each benchmark renders one
 // 512-sample block per iteration; "ns/sample" is the time per sample frame.
 
+#include "engine/DrumSlot.h"
+#include "engine/DrumType.h"
 #include "engine/InstrumentModel.h"
+#include "engine/VoiceFactory.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
 #include "voices/hihat/CymbalVoice.h"
 #include "voices/hihat/HiHatParameters.h"
@@ -142,3 +145,21 @@ static void CymbalVoiceDefaults (benchmark::State& state)
     runHatVoice<CymbalVoice> (state, "cymbal2", 2 * GranularBuffer::kSlotLength, false);
 }
 BENCHMARK (CymbalVoiceDefaults);
+
+/** Building a hi-hat or cymbal slot's contents and writing its defaults (the texture from its
+    default source, the three voices' bank warm-ups), as a type change does. */
+static void HatSlotCreation (benchmark::State& state)
+{
+    Rig rig (48000.0);
+    DrumSlot slot;
+    const auto type = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        auto contents = buildSlotContents (type, { rig.model, slot, kSlot });
+        contents->initDefaultParameters();
+        benchmark::DoNotOptimize (contents.get());
+        contents->release();
+    }
+}
+BENCHMARK (HatSlotCreation)->Arg (DrumType::kHiHat)->Arg (DrumType::kCymbal)->Unit (benchmark::kMillisecond);
