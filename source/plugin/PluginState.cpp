@@ -2,8 +2,11 @@
 
 #include "StateXml.h"
 #include "VorlaPulsorAudioProcessor.h"
+#include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SampleLoader.h"
+#include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 
 #include <charconv>
@@ -25,6 +28,15 @@ constexpr std::string_view kYes = "y";
 
 /** What the document holds besides embedded samples. */
 constexpr size_t kTypicalDocumentBytes = 160 * 1024;
+
+/** The longest embedded sample a slot prepares, as Base64; longer text is not decoded. */
+constexpr size_t kMaxSampleText = Base64Text::encodedLength ((size_t) SampleLoader::kMaxEmbeddedBytes);
+
+/** Far more than the parameters, names, paths, shapes and patterns of any state take. */
+constexpr size_t kMaxTextBesidesSamples = 8 * 1024 * 1024;
+
+/** A state larger than ten embedded samples and the rest is refused unread. */
+constexpr size_t kMaxStateBytes = SlotTable::kNumUserSlots * kMaxSampleText + kMaxTextBesidesSamples;
 
 //==============================================================================
 /** An attribute or element name made of a prefix, a number and a suffix, without allocating. */
@@ -132,6 +144,35 @@ juce::File fileFromState (const juce::String& path)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
+std::shared_ptr<ThumpPlayer> thumpPlayerOf (DrumSlot& slot)
+{
+    auto* kick = slot.getContentsAs<KickSlotContents>();
+    return kick != nullptr ? kick->getThumpPlayer() : nullptr;
+}
+
+/** The grain buffer whose source the state names for a hi-hat, snare or cymbal slot. */
+GranularBuffer* grainBufferOf (DrumSlot& slot)
+{
+    if (auto* snare = slot.getContentsAs<SnareSlotContents>())
+        return snare->getFirstGrainBuffer();
+
+    if (auto* hat = slot.getContentsAs<HiHatSlotContents>())
+        return hat->getGrainBuffer();
+
+    return nullptr;
+}
+
+/** The attribute naming a hi-hat's, snare's or cymbal's grain source. */
+std::string_view grainNameKey (int type) noexcept
+{
+    switch (type)
+    {
+        case DrumType::kHiHat: return "param_thump_name_hihat_";
+        case DrumType::kSnare: return "param_thump_name_snare_";
+        default: return "param_thump_name_cymbal_";
+    }
+}
+
 //==============================================================================
 class StateWriter
 {
@@ -144,7 +185,8 @@ public:
     std::string run()
     {
         model.slotTable.recomputeFirstNotes();
-        text.reserve (kTypicalDocumentBytes);
+        buildPendingSlots();
+        text.reserve (kTypicalDocumentBytes + embeddedSampleText());
 
         xml.startElement (kRootName);
         xml.addPlainAttribute ("data_version", "1");
@@ -154,8 +196,6 @@ public:
         // restore could use is lost.
         for (int i = 0; i < ParamLayout::kNumParameters; ++i)
             xml.addPlainAttribute (Key ("param_", i), Number (ParamLayout::asHostValue (model.params.raw (i))));
-
-        buildPendingSlots();
 
         for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
             writeSlotAttributes (k);
@@ -192,10 +232,16 @@ private:
         }
     }
 
-    static std::shared_ptr<ThumpPlayer> thumpPlayerOf (DrumSlot& slot)
+    size_t embeddedSampleText()
     {
-        auto* kick = slot.getContentsAs<KickSlotContents>();
-        return kick != nullptr ? kick->getThumpPlayer() : nullptr;
+        size_t total = 0;
+
+        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+            if (auto* sample = engine.getSlot (k).getContentsAs<SampleSlot>())
+                if (auto bytes = sample->getStateBytes())
+                    total += Base64Text::encodedLength (bytes->getSize());
+
+        return total;
     }
 
     /** One value for the whole instance, written when some kick slot plays a user file: a restore
@@ -238,10 +284,23 @@ private:
                 }
                 break;
 
+            case DrumType::kHiHat:
             case DrumType::kSnare:
-                if (auto* snare = slot.getContentsAs<SnareSlotContents>())
-                    if (auto* grain = snare->getFirstGrainBuffer())
-                        xml.addAttribute (Key ("param_thump_name_snare_", k), grain->getCurrentSourceName());
+            case DrumType::kCymbal:
+                if (auto* grain = grainBufferOf (slot))
+                    xml.addAttribute (Key (grainNameKey (type), k), grain->getCurrentSourceName());
+                break;
+
+            case DrumType::kSample:
+                if (auto* sample = slot.getContentsAs<SampleSlot>())
+                {
+                    // What the slot prepared when the sample loaded: nothing is read here.
+                    if (auto bytes = sample->getStateBytes(); bytes != nullptr && bytes->getSize() > 0)
+                        xml.addBase64Attribute (Key ("param_thump_data_sample_", k), bytes->getData(), bytes->getSize());
+
+                    if (const auto path = sample->getSamplePath(); path.isNotEmpty())
+                        xml.addAttribute (Key ("param_thump_path_sample_", k), path);
+                }
                 break;
 
             default:
@@ -270,7 +329,12 @@ private:
     {
         auto& slot = engine.getSlot (k);
 
-        if (model.slotTable.type (k) == DrumType::kMorpha)
+        if (model.slotTable.type (k) == DrumType::kSample)
+        {
+            if (auto* sample = slot.getContentsAs<SampleSlot>())
+                writeSplineElement (Key ("sampleSplineEnvelopeElement_", k), sample->getSampleShape());
+        }
+        else if (model.slotTable.type (k) == DrumType::kMorpha)
         {
             if (auto* morpha = slot.getContentsAs<MorphaSlot>())
             {
@@ -320,7 +384,10 @@ public:
         model.slotTable.recomputeFirstNotes();
 
         // Nothing changes unless the whole document is there and well-formed.
-        if (! document.parse (data, size))
+        StateXmlDocument::Limits limits;
+        limits.maxBytes = kMaxStateBytes;
+
+        if (! document.parse (data, size, limits))
             return false;
 
         indexRoot();
@@ -438,15 +505,21 @@ private:
         switch (model.slotTable.type (k))
         {
             case DrumType::kKick:
-                if (auto* kick = slot.getContentsAs<KickSlotContents>())
-                    if (auto player = kick->getThumpPlayer())
-                        readThump (k, *player);
+                if (auto player = thumpPlayerOf (slot))
+                    readThump (k, *player);
                 break;
 
+            case DrumType::kHiHat:
             case DrumType::kSnare:
-                if (auto* snare = slot.getContentsAs<SnareSlotContents>())
-                    if (auto* grain = snare->getFirstGrainBuffer())
-                        grain->selectSourceByName (stringAttribute (Key ("param_thump_name_snare_", k)));
+            case DrumType::kCymbal:
+                // A missing name is empty, which selects the first source there is.
+                if (auto* grain = grainBufferOf (slot))
+                    grain->selectSourceByName (stringAttribute (Key (grainNameKey (model.slotTable.type (k)), k)));
+                break;
+
+            case DrumType::kSample:
+                if (auto* sample = slot.getContentsAs<SampleSlot>())
+                    readSample (k, *sample);
                 break;
 
             case DrumType::kMorpha:
@@ -487,6 +560,35 @@ private:
         // A user file wins over a stored name of the same sample.
         if (path != juce::File() && lastExists)
             player.loadThumpFile (path);
+    }
+
+    /** The shape first, so that the load shapes the sample before it returns; then the embedded
+        bytes, or else the file at the path. Bytes that do not decode (or are longer than any
+        slot embeds) load nothing, and then the path is not used either. */
+    void readSample (int k, SampleSlot& sample)
+    {
+        if (const auto* shapeElement = child (Key ("sampleSplineEnvelopeElement_", k)))
+        {
+            auto shape = sample.getSampleShape();
+            readSpline (shapeElement, shape);
+            sample.applySampleShape (shape);
+        }
+
+        const auto* data = attribute (Key ("param_thump_data_sample_", k));
+        const auto path = stringAttribute (Key ("param_thump_path_sample_", k));
+
+        if (data != nullptr && ! data->empty())
+        {
+            juce::MemoryBlock bytes;
+
+            if (data->size() <= kMaxSampleText && Base64Text::decode (*data, bytes) && bytes.getSize() > 0)
+                sample.loadFromState (std::move (bytes), path);
+        }
+        else if (const auto file = fileFromState (path); file != juce::File())
+        {
+            // Opened only as a regular file of bounded size (never a device or a pipe).
+            sample.load (ThumpData::fromFile (file));
+        }
     }
 
     /** Fills shape from an element of "splineData_" children: entries not named become 0. False,

@@ -4,6 +4,7 @@
 #include "VoiceTestSupport.h"
 #include "plugin/PluginState.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
 #include "voices/snare/SnareSlot.h"
@@ -786,4 +787,5 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     const auto difference = firstDifference (before, after);
     EXPECT_FALSE (difference.has_value()) << *difference;
 }
+
 

@@ -13,23 +13,6 @@ static_assert (std::atomic<float>::is_always_lock_free, "texture samples are rea
 
 namespace
 {
-/** For its lifetime the calling thread's random sequence restarts from seed; afterwards it goes
-    on where it was, so a build neither depends on nor changes what the thread drew before. */
-class ScopedRandomSequence
-{
-public:
-    explicit ScopedRandomSequence (uint32_t seed) : stream (ClassicRand::thisThread()), outer (stream)
-    {
-        stream.seed (seed);
-    }
-
-    ~ScopedRandomSequence() { stream = outer; }
-
-private:
-    ClassicRand::Stream& stream;
-    const ClassicRand::Stream outer;
-};
-
 /** File-based sources are read one at a time in the whole process. */
 juce::CriticalSection& fileLoadLock()
 {
@@ -238,7 +221,7 @@ void GranularBuffer::build (bool withPartialTextures)
     builtLength.store (0, std::memory_order_release);
     lastStats = {};
 
-    const ScopedRandomSequence randomSequence (randomSeed);
+    const ClassicRand::ScopedSequence randomSequence (randomSeed);
 
     const auto sampleRate = rates.getSampleRate();
 
