@@ -1,18 +1,29 @@
 // The plug-in state: what a save holds, what a restore brings back, and what a hostile state
 // cannot do.
 
+#include "AudioFileBytes.h"
 #include "VoiceTestSupport.h"
 #include "plugin/PluginState.h"
+#include "plugin/StateXml.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SampleLoader.h"
+#include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 #include "voices/thump/ThumpCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
 #include <charconv>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -94,8 +105,8 @@ std::shared_ptr<ThumpPlayer> thumpPlayerOf (VorlaPulsorAudioProcessor& p, int sl
     return kick != nullptr ? kick->getThumpPlayer() : nullptr;
 }
 
-/** Kick buffers rendered and in use, Morpha curves rendered: a render of a fixed input is then
-    repeatable. Silent blocks let the kick slots start their renders. */
+/** Kick buffers rendered and in use, Morpha curves rendered, samples processed: a render of a
+    fixed input is then repeatable. Silent blocks let the kick slots start their renders. */
 bool settle (VorlaPulsorAudioProcessor& p)
 {
     auto settled = [&p]
@@ -106,6 +117,9 @@ bool settle (VorlaPulsorAudioProcessor& p)
                 return false;
 
             if (auto* morpha = contentsOf<MorphaSlot> (p, k); morpha != nullptr && ! morpha->curvesSettled())
+                return false;
+
+            if (auto* sample = contentsOf<SampleSlot> (p, k); sample != nullptr && ! sample->waitUntilIdle (0))
                 return false;
         }
 
@@ -278,7 +292,20 @@ TEST (PluginState, AFreshInstanceWritesItsWholeSetUp)
 
     EXPECT_EQ (countAttributes (*xml, [] (auto& n) { return n.startsWith ("param_thump_name_") && n.substring (17).containsOnly ("0123456789"); }), 3);
     EXPECT_TRUE (xml->hasAttribute ("lastOpenedThumpFileOrDir"));
-    EXPECT_EQ (xml->getStringAttribute ("param_thump_name_snare_8"), "snarethump_snare1");
+
+    // The grain sources: two hi-hats, one snare, one cymbal.
+    const std::pair<juce::String, juce::String> grainNames[] = {
+        { "param_thump_name_hihat_3", "hihatthump_hat3" },
+        { "param_thump_name_hihat_4", "hihatthump_hat3" },
+        { "param_thump_name_snare_8", "snarethump_snare1" },
+        { "param_thump_name_cymbal_9", "cymbalthump_cymbal2_stretched" },
+    };
+
+    for (auto& [name, value] : grainNames)
+        EXPECT_EQ (xml->getStringAttribute (name), value) << name;
+
+    EXPECT_EQ (countAttributes (*xml, [] (auto& n) { return n.matchesWildcard ("param_thump_name_*_*", false); }), 4);
+    EXPECT_EQ (countAttributes (*xml, [] (auto& n) { return n.startsWith ("param_thump_data_sample_"); }), 0);
 
     for (int j = 0; j < SlotTable::kNumSlots; ++j)
         EXPECT_EQ (xml->getStringAttribute ("instrument_buffer_to_group_" + juce::String (j)), j < 3 ? "0" : "1");
@@ -744,10 +771,17 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     const auto wav = makeWav (noiseHit (5000, 0.7f, 3));
     ASSERT_TRUE (thumpFile.replaceWithData (wav.getData(), wav.getSize()));
 
+    const auto sampleFile = scratch.file ("Sample.wav");
+    const auto sampleBytes = AudioFileBytes::wav (AudioFileBytes::sine (2, 20000, 330.0, 44100.0), 44100.0, 16);
+    ASSERT_TRUE (sampleFile.replaceWithData (sampleBytes.getData(), sampleBytes.getSize()));
+
+    // Every type: kicks 0 and 1, Morpha 2, hi-hat 3, sample 4, tom 5, snares 6 and 8, empty 7,
+    // cymbal 9.
     auto source = preparedProcessor();
     setType (*source, 2, DrumType::kMorpha);
-    setType (*source, 7, DrumType::kEmpty);
+    setType (*source, 4, DrumType::kSample);
     setType (*source, 6, DrumType::kSnare);
+    setType (*source, 7, DrumType::kEmpty);
 
     const std::pair<int, float> changes[] = {
         { ParamLayout::index (0, 1), 0.75f }, { ParamLayout::index (5, 2), 0.25f }, { ParamLayout::index (6, 0), 0.8f },
@@ -762,6 +796,12 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     thumpPlayerOf (*source, 1)->loadThumpFile (thumpFile);
     thumpPlayerOf (*source, 0)->selectThumpByName ("kick_5");
     contentsOf<SnareSlotContents> (*source, 6)->getFirstGrainBuffer()->selectSourceByName ("snarethump_snare5");
+    contentsOf<HiHatSlotContents> (*source, 3)->getGrainBuffer()->selectSourceByName ("hihatthump_hat5");
+    contentsOf<HiHatSlotContents> (*source, 9)->getGrainBuffer()->selectSourceByName ("cymbalthump_cymbal8");
+
+    auto* sample = contentsOf<SampleSlot> (*source, 4);
+    sample->applySampleShape (drawnShape (0.4));
+    ASSERT_TRUE (sample->load (ThumpData::fromFile (sampleFile)));
 
     auto* morpha = contentsOf<MorphaSlot> (*source, 2);
     morpha->getAmpShape() = drawnShape (0.2);
@@ -776,10 +816,19 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     const auto state = save (*source);
     const auto before = renderEverySlot (*source);
 
+    // The sample comes back from the state alone.
+    ASSERT_TRUE (sampleFile.deleteFile());
+
     auto restored = preparedProcessor();
     ASSERT_TRUE (restore (*restored, state));
     ASSERT_TRUE (settle (*restored));
     EXPECT_EQ (save (*restored), state);
+
+    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+        EXPECT_EQ (restored->getEngine().getSlot (k).getType(), source->getEngine().getSlot (k).getType()) << k;
+
+    EXPECT_EQ (contentsOf<SampleSlot> (*restored, 4)->getSamplePath(), sampleFile.getFullPathName());
+    EXPECT_EQ (*contentsOf<SampleSlot> (*restored, 4)->getStateBytes(), sampleBytes);
 
     const auto after = renderEverySlot (*restored);
     EXPECT_GT (before.getMagnitude (0, 0, before.getNumSamples()), 0.01f);
@@ -789,3 +838,173 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
 }
 
 
+
+TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
+{
+    ScratchFolder scratch;
+    const auto wavBytes = AudioFileBytes::wav (AudioFileBytes::sine (2, 4410, 440.0, 44100.0), 44100.0, 16);
+    const auto file = scratch.file ("Hit.wav");
+    ASSERT_TRUE (file.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
+
+    auto base = xmlOf (save (*preparedProcessor()));
+    base->setAttribute ("drum_slot_5_type", DrumType::kSample);
+
+    const auto encoded = [] (const juce::MemoryBlock& bytes)
+    {
+        std::string text;
+        Base64Text::append (text, bytes.getData(), bytes.getSize());
+        return juce::String (text);
+    };
+
+    const auto notAudio = encoded (juce::MemoryBlock ("not a sound at all", 18));
+    const auto tooLong = juce::String::repeatedString ("AAAA", (int) Base64Text::encodedLength ((size_t) SampleLoader::kMaxEmbeddedBytes) / 4 + 1);
+
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> data, path;
+        bool loaded;
+        juce::String expectedPath;
+    };
+
+    const auto filePath = file.getFullPathName();
+    const auto elsewhere = juce::String ("/no/such/folder/Hit.wav");
+
+    const Case cases[] = {
+        { "embedded bytes, their path kept though it names nothing here", encoded (wavBytes), elsewhere, true, elsewhere },
+        { "embedded bytes without a path", encoded (wavBytes), std::nullopt, true, "" },
+        { "no bytes: the file", std::nullopt, filePath, true, filePath },
+        { "empty bytes: the file", juce::String(), filePath, true, filePath },
+        { "text that is no Base64: nothing, not even the file", juce::String ("!!!!"), filePath, false, "" },
+        { "bytes that are no audio: nothing", notAudio, filePath, false, "" },
+        { "more text than any slot embeds: not decoded", tooLong, filePath, false, "" },
+        { "a folder", std::nullopt, scratch.folder.getFullPathName(), false, "" },
+        { "a relative path", std::nullopt, juce::String ("Hit.wav"), false, "" },
+        { "nothing", std::nullopt, std::nullopt, false, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (*base);
+
+        if (c.data.has_value())
+            xml->setAttribute ("param_thump_data_sample_5", *c.data);
+
+        if (c.path.has_value())
+            xml->setAttribute ("param_thump_path_sample_5", *c.path);
+
+        auto p = preparedProcessor();
+        ASSERT_TRUE (restore (*p, bytesOf (*xml))) << c.name;
+
+        auto* sample = contentsOf<SampleSlot> (*p, 5);
+        ASSERT_NE (sample, nullptr) << c.name;
+        EXPECT_EQ (sample->isLoaded(), c.loaded) << c.name;
+        EXPECT_EQ (sample->getSamplePath(), c.expectedPath) << c.name;
+
+        // What a save embeds is what the slot prepared when it loaded: here the file's bytes.
+        const auto saved = xmlOf (save (*p));
+        EXPECT_EQ (saved->getStringAttribute ("param_thump_data_sample_5"), c.loaded ? encoded (wavBytes) : juce::String()) << c.name;
+        EXPECT_EQ (saved->hasAttribute ("param_thump_path_sample_5"), c.expectedPath.isNotEmpty()) << c.name;
+        ASSERT_NE (saved->getChildByName ("sampleSplineEnvelopeElement_5"), nullptr) << c.name;
+    }
+}
+
+TEST (PluginState, SampleShapeComesBackWithTheSample)
+{
+    const auto wavBytes = AudioFileBytes::wav (AudioFileBytes::sine (1, 8000, 220.0, 48000.0), 48000.0, 16);
+
+    auto source = preparedProcessor();
+    setType (*source, 5, DrumType::kSample);
+    auto* sample = contentsOf<SampleSlot> (*source, 5);
+    sample->applySampleShape (drawnShape (0.7));
+    ASSERT_TRUE (sample->loadFromState (wavBytes, {}));
+    ASSERT_TRUE (sample->waitUntilIdle (10000));
+
+    auto restored = preparedProcessor();
+    ASSERT_TRUE (restore (*restored, save (*source)));
+    auto* back = contentsOf<SampleSlot> (*restored, 5);
+    ASSERT_TRUE (back->waitUntilIdle (10000));
+
+    EXPECT_EQ (back->getSampleShape(), sample->getSampleShape());
+    EXPECT_EQ (back->getSampleShape()[(size_t) SplineFormat::index (1, SplineFormat::kY)], 0.7);
+
+    // The processed sample follows the shape: the notes' sample is the same.
+    auto a = sample->getProcessedSample(), b = back->getProcessedSample();
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+    ASSERT_EQ (a->length, b->length);
+
+    for (int ch = 0; ch < a->numChannels; ++ch)
+        for (int i = 0; i < a->length; ++i)
+            ASSERT_EQ (a->buffer.getSample (ch, i), b->buffer.getSample (ch, i)) << ch << " " << i;
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+TEST (PluginState, PathsToPipesDevicesAndFoldersAreRefusedWithoutBlocking)
+{
+    ScratchFolder scratch;
+    const auto fifo = scratch.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto base = xmlOf (save (*preparedProcessor()));
+    base->setAttribute ("drum_slot_5_type", DrumType::kSample);
+    base->setAttribute ("lastOpenedThumpFileOrDir", scratch.folder.getFullPathName());
+
+    for (const auto& path : { fifo.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/tty"), scratch.folder.getFullPathName() })
+    {
+        auto xml = std::make_unique<juce::XmlElement> (*base);
+        xml->setAttribute ("param_thump_name_0", "");
+        xml->setAttribute ("param_thump_path_0", path);
+        xml->setAttribute ("param_thump_path_sample_5", path);
+        const auto state = bytesOf (*xml);
+
+        auto p = preparedProcessor();
+        auto done = std::async (std::launch::async, [&] { return restore (*p, state); });
+
+        if (done.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            // Release every reader that waits for a writer (it then reads the end of the pipe),
+            // then fail.
+            while (done.wait_for (std::chrono::milliseconds (100)) != std::future_status::ready)
+                ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+            FAIL() << "the restore blocked on " << path;
+        }
+
+        EXPECT_TRUE (done.get()) << path;
+
+        // The kick keeps the path as its record (a later save points at it again) and goes on
+        // playing what it had; the sample slot loads nothing.
+        EXPECT_EQ (thumpPlayerOf (*p, 0)->currentThump().getPath(), path);
+        EXPECT_TRUE (thumpPlayerOf (*p, 0)->isLoaded()) << path;
+        EXPECT_FALSE (contentsOf<SampleSlot> (*p, 5)->isLoaded()) << path;
+    }
+}
+#endif
+
+TEST (PluginState, AStateRestoredOrSavedBeforeTheFirstPrepareToPlay)
+{
+    auto source = preparedProcessor();
+    setType (*source, 2, DrumType::kMorpha);
+    contentsOf<MorphaSlot> (*source, 2)->getAmpShape() = drawnShape (0.35);
+    contentsOf<MorphaSlot> (*source, 2)->shapesChanged();
+    contentsOf<SnareSlotContents> (*source, 8)->getFirstGrainBuffer()->selectSourceByName ("snarethump_snare6");
+    source->setParameterValue (ParamLayout::index (5, 3), 0.625f);
+    source->getModel().sequencer.setTrig (100, true);
+    const auto state = save (*source);
+
+    // A host that gives the rate first, then the state, then prepares: the slots are built once,
+    // for that rate, and the first prepareToPlay keeps them.
+    VorlaPulsorAudioProcessor restored;
+    restored.setRateAndBufferSizeDetails (kRate, kBlock);
+    ASSERT_TRUE (restore (restored, state));
+    EXPECT_EQ (restored.getModel().rates.getSampleRate(), kRate);
+    auto* morphaBefore = restored.getEngine().getSlot (2).getContents();
+
+    restored.prepareToPlay (kRate, kBlock);
+    EXPECT_EQ (restored.getEngine().getSlot (2).getContents(), morphaBefore) << "not rebuilt";
+    EXPECT_EQ (save (restored), state);
+
+    // A state saved before the first prepareToPlay holds what a prepared instance saves.
+    VorlaPulsorAudioProcessor unprepared;
+    EXPECT_EQ (save (unprepared), save (*preparedProcessor()));
+}
