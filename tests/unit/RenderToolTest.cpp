@@ -484,6 +484,14 @@ TEST (RenderTool, StateRoundTrip)
     ASSERT_NE (xml, nullptr);
     ASSERT_TRUE (xml->hasTagName ("Pulsor"));
 
+    // Given back unchanged, a state is saved again byte for byte (hosts compare them).
+    const auto unchanged = scratch.file ("unchanged.xml");
+    ASSERT_EQ (runTool ({ "--demo", "--seconds", "0.2", "--state", first.getFullPathName(), "--out",
+                          scratch.file ("u.wav").getFullPathName(), "--save-state", unchanged.getFullPathName() })
+                   .exitCode,
+               0);
+    EXPECT_EQ (unchanged.loadFileAsString(), first.loadFileAsString());
+
     // A user's changes: a volume, a type, the routing and the sequencer (values a float holds
     // exactly, because the host path stores parameters as floats).
     xml->setAttribute ("param_47", "0.25");
