@@ -8,6 +8,7 @@
 #include "voices/sample/SampleSlot.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 

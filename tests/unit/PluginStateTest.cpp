@@ -2,6 +2,7 @@
 // cannot do.
 
 #include "AudioFileBytes.h"
+#include "ScratchFolder.h"
 #include "VoiceTestSupport.h"
 #include "plugin/PluginState.h"
 #include "plugin/StateXml.h"
@@ -35,21 +36,6 @@ using VoiceTestSupport::noiseHit;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kSettleTimeoutMs = 20000;
-
-struct ScratchFolder
-{
-    explicit ScratchFolder (const juce::String& name = "pulsor-state-test")
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false))
-    {
-        folder.createDirectory();
-    }
-
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File folder;
-};
 
 std::unique_ptr<VorlaPulsorAudioProcessor> preparedProcessor()
 {
@@ -321,7 +307,7 @@ TEST (PluginState, AFreshInstanceWritesItsWholeSetUp)
 
 TEST (PluginState, ARestoreFollowedBySaveGivesBackTheBytesRestored)
 {
-    ScratchFolder scratch;
+    ScratchFolder scratch ("pulsor-state-test");
     const auto thumpFile = scratch.file ("MyThump.wav");
     const auto wav = makeWav (noiseHit (4000));
     ASSERT_TRUE (thumpFile.replaceWithData (wav.getData(), wav.getSize()));
@@ -332,7 +318,7 @@ TEST (PluginState, ARestoreFollowedBySaveGivesBackTheBytesRestored)
     setType (*source, 6, DrumType::kMorpha);
     setType (*source, 7, DrumType::kEmpty);
     source->setParameterValue (ParamLayout::index (6, 3), 0.3); // not a float: stored as given
-    source->lastOpenedThumpFileOrDir = scratch.folder.getFullPathName();
+    source->lastOpenedThumpFileOrDir = scratch.getFolder().getFullPathName();
     thumpPlayerOf (*source, 1)->loadThumpFile (thumpFile);
     contentsOf<MorphaSlot> (*source, 6)->getAmpShape() = drawnShape (0.3);
     contentsOf<MorphaSlot> (*source, 6)->shapesChanged();
@@ -556,7 +542,7 @@ TEST (PluginState, KickThumpsByNameOrFromTheUsersFile)
     };
 
     const auto filePath = file.getFullPathName();
-    const auto folderPath = scratch.folder.getFullPathName();
+    const auto folderPath = scratch.getFolder().getFullPathName();
 
     const Case cases[] = {
         { "a stored thump by name", "kick_3", "", "", "kick_3", "", "" },
@@ -766,7 +752,7 @@ TEST (PluginState, RejectedStatesChangeNothing)
 
 TEST (PluginState, AStateRoundTripSoundsTheSame)
 {
-    ScratchFolder scratch;
+    ScratchFolder scratch ("pulsor-state-test");
     const auto thumpFile = scratch.file ("UserThump.wav");
     const auto wav = makeWav (noiseHit (5000, 0.7f, 3));
     ASSERT_TRUE (thumpFile.replaceWithData (wav.getData(), wav.getSize()));
@@ -841,7 +827,7 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
 
 TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
 {
-    ScratchFolder scratch;
+    ScratchFolder scratch ("pulsor-state-test");
     const auto wavBytes = AudioFileBytes::wav (AudioFileBytes::sine (2, 4410, 440.0, 44100.0), 44100.0, 16);
     const auto file = scratch.file ("Hit.wav");
     ASSERT_TRUE (file.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
@@ -878,7 +864,7 @@ TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
         { "text that is no Base64: nothing, not even the file", juce::String ("!!!!"), filePath, false, "" },
         { "bytes that are no audio: nothing", notAudio, filePath, false, "" },
         { "more text than any slot embeds: not decoded", tooLong, filePath, false, "" },
-        { "a folder", std::nullopt, scratch.folder.getFullPathName(), false, "" },
+        { "a folder", std::nullopt, scratch.getFolder().getFullPathName(), false, "" },
         { "a relative path", std::nullopt, juce::String ("Hit.wav"), false, "" },
         { "nothing", std::nullopt, std::nullopt, false, "" },
     };
@@ -941,15 +927,15 @@ TEST (PluginState, SampleShapeComesBackWithTheSample)
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 TEST (PluginState, PathsToPipesDevicesAndFoldersAreRefusedWithoutBlocking)
 {
-    ScratchFolder scratch;
+    ScratchFolder scratch ("pulsor-state-test");
     const auto fifo = scratch.file ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     auto base = xmlOf (save (*preparedProcessor()));
     base->setAttribute ("drum_slot_5_type", DrumType::kSample);
-    base->setAttribute ("lastOpenedThumpFileOrDir", scratch.folder.getFullPathName());
+    base->setAttribute ("lastOpenedThumpFileOrDir", scratch.getFolder().getFullPathName());
 
-    for (const auto& path : { fifo.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/tty"), scratch.folder.getFullPathName() })
+    for (const auto& path : { fifo.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/tty"), scratch.getFolder().getFullPathName() })
     {
         auto xml = std::make_unique<juce::XmlElement> (*base);
         xml->setAttribute ("param_thump_name_0", "");
