@@ -179,11 +179,13 @@ juce::AudioBuffer<float> renderEverySlot (VorlaPulsorAudioProcessor& p)
 }
 
 /** Where two renders first differ, or nothing. */
-std::optional<std::string> firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+/** The first sample where the renders differ: by anything on the extra buses, by more than
+    mainTolerance on the main pair. */
+std::optional<std::string> firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float mainTolerance)
 {
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (ch, i) != b.getSample (ch, i))
+            if (std::abs (a.getSample (ch, i) - b.getSample (ch, i)) > (ch < 2 ? mainTolerance : 0.0f))
                 return "channel " + std::to_string (ch) + " sample " + std::to_string (i) + ": "
                        + std::to_string (a.getSample (ch, i)) + " vs " + std::to_string (b.getSample (ch, i));
 
@@ -819,7 +821,9 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     const auto after = renderEverySlot (*restored);
     EXPECT_GT (before.getMagnitude (0, 0, before.getNumSamples()), 0.01f);
 
-    const auto difference = firstDifference (before, after);
+    // The reverb's gate closes over seconds of silence, so the main pair also carries how long
+    // each instance has run before the notes: a trace far below hearing.
+    const auto difference = firstDifference (before, after, 1.0e-6f);
     EXPECT_FALSE (difference.has_value()) << *difference;
 }
 

@@ -89,7 +89,10 @@ void SampleSlot::slotTimerTick()
         pendingShape = false;
         checkRequested = true;
         requestWork();
-        model.aggregator->publish (EventIds::kRefreshDisplay, 0);
+
+        // Queued: the slot's timer runs under the slot's type lock, and a delivery now would
+        // reach listeners that take slot locks in the other order.
+        model.aggregator->post (EventIds::kRefreshDisplay, 0);
     }
 }
 
