@@ -41,7 +41,7 @@ void DrumSlot::setModel (InstrumentModel* m)
 
 std::unique_ptr<SlotContents> DrumSlot::swapContents (std::unique_ptr<SlotContents> replacement)
 {
-    const juce::ScopedLock rl (renderLock);
+    const juce::SpinLock::ScopedLockType rl (renderLock);
     const juce::ScopedLock gl (generalLock);
     const juce::ScopedLock vl (voiceLock);
 
@@ -55,6 +55,7 @@ std::unique_ptr<SlotContents> DrumSlot::swapContents (std::unique_ptr<SlotConten
     }
 
     std::swap (contents, replacement);
+    requestAttention();
     return replacement;
 }
 
@@ -120,6 +121,8 @@ juce::SynthesiserVoice* DrumSlot::chooseVoice()
 
 void DrumSlot::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
 {
+    voicesMaySound = true;
+
     const juce::ScopedTryLock gl (generalLock);
 
     if (gl.isLocked() && contents != nullptr)
@@ -128,16 +131,30 @@ void DrumSlot::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
 
 void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int start, int numSamples)
 {
-    const juce::ScopedTryLock rl (renderLock);
+    const auto requests = attentionRequests.load (std::memory_order_acquire);
 
-    if (! rl.isLocked() || contents == nullptr)
+    if (requests == attentionSeen && ! voicesMaySound)
         return;
+
+    const juce::SpinLock::ScopedTryLockType rl (renderLock);
+
+    if (! rl.isLocked())
+        return;
+
+    if (contents == nullptr)
+    {
+        attentionSeen = requests;
+        voicesMaySound = false;
+        return;
+    }
 
     if (changePending.exchange (false))
         contents->parametersChanged();
 
     if (isReady())
         contents->prepareRender (synth);
+
+    bool stillPlaying = false;
 
     auto renderVoice = [&] (juce::SynthesiserVoice& voice)
     {
@@ -147,7 +164,10 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
         const juce::ScopedTryLock vl (voiceLock);
 
         if (! vl.isLocked())
+        {
+            stillPlaying = true;
             return;
+        }
 
         if (! entry.rendered)
         {
@@ -156,6 +176,7 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
         }
 
         voice.renderNextBlock (entry.buffer, start, numSamples);
+        stillPlaying = stillPlaying || voice.isVoiceActive();
     };
 
     for (auto& voice : contents->voices)
@@ -163,6 +184,11 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
 
     for (auto* voice : contents->extraVoices)
         renderVoice (*voice);
+
+    voicesMaySound = stillPlaying;
+
+    if (! contents->needsAttention())
+        attentionSeen = requests;
 }
 
 void DrumSlot::parametersChanged()
@@ -176,11 +202,13 @@ void DrumSlot::parametersChanged()
     {
         if (contents != nullptr)
             contents->parametersChanged();
-
-        return;
+    }
+    else
+    {
+        changePending.store (true);
     }
 
-    changePending.store (true);
+    requestAttention();
 }
 
 void DrumSlot::sampleRateChanged()
@@ -189,6 +217,8 @@ void DrumSlot::sampleRateChanged()
 
     if (contents != nullptr)
         contents->sampleRateChanged();
+
+    requestAttention();
 }
 
 void DrumSlot::parametersReloaded()
@@ -197,6 +227,8 @@ void DrumSlot::parametersReloaded()
 
     if (contents != nullptr)
         contents->parametersReloaded();
+
+    requestAttention();
 }
 
 float DrumSlot::playPosition() const

@@ -95,8 +95,9 @@ private:
     class HostParameter;
 
     void timerCallback() override {}
-    void renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples);
-    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer, int start) const;
+    void processorLayoutsChanged() override;
+    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer) const;
+    void updateOutputMap();
     void readPlayHead();
     void announceSampleRate (double newRate);
 
@@ -108,6 +109,10 @@ private:
 
     juce::MidiBuffer pieceMidi;
     ThudraSynthesizer::BlockInfo blockInfo;
+
+    // The host buffer's channel for each of the 32 outputs (−1: the layout has none), derived
+    // from the bus layout whenever it changes so that no block has to.
+    std::array<std::atomic<int>, kNumOutputChannels> outputMap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };

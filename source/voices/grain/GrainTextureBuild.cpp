@@ -32,8 +32,10 @@ PeakGuard makeGuard (double sampleRate, double divisor, float release)
 
 void runGuard (PeakGuard guard, float* samples, int n, float preGain) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        samples[i] = guard.processSample (samples[i] * preGain);
+    if (preGain != 1.0f)
+        juce::FloatVectorOperations::multiply (samples, preGain, n);
+
+    guard.process (samples, n);
 }
 
 void highPass (float* samples, int n, double sampleRate, double frequency) noexcept
@@ -117,8 +119,8 @@ public:
         if (extraHighPass)
             tpt1500.highPass (samples, n);
 
-        for (int i = 0; i < n; ++i)
-            samples[i] = guard.processSample (samples[i] * 1.3f);
+        juce::FloatVectorOperations::multiply (samples, 1.3f, n);
+        guard.process (samples, n);
     }
 
 private:

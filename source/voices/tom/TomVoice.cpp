@@ -263,9 +263,7 @@ void TomVoice::runDistortionAndGuard (int ch, int count) noexcept
     auto* out = output.getWritePointer (ch);
 
     c.dist.process (out, count, param (TomParameters::kDistType));
-
-    for (int j = 0; j < count; ++j)
-        out[j] = c.guard.processSample (out[j]);
+    c.guard.process (out, count);
 }
 
 void TomVoice::addOutputTo (juce::AudioBuffer<float>& buffer, int start, int count) const noexcept
