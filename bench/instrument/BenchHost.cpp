@@ -9,6 +9,10 @@
 #include <numeric>
 #include <thread>
 
+#if defined(__linux__) || defined(__APPLE__)
+    #include <time.h>
+#endif
+
 namespace BenchHost
 {
 namespace
@@ -164,6 +168,7 @@ std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numS
     std::vector<double> micros;
     micros.reserve ((size_t) (numSamples / kBlockSize + 1));
     size_t next = 0;
+    const auto cpuStart = threadCpuSeconds();
 
     for (juce::int64 position = 0; position < numSamples; position += kBlockSize)
     {
@@ -185,6 +190,7 @@ std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numS
             micros.push_back (std::chrono::duration<double, std::micro> (end - start).count());
     }
 
+    cpuSeconds = threadCpuSeconds() - cpuStart;
     return micros;
 }
 
@@ -214,7 +220,19 @@ void Instance::renderInto (const Schedule& schedule, juce::int64 numSamples, std
 }
 
 //==============================================================================
-BlockStats summarise (const std::vector<double>& blockMicros)
+double threadCpuSeconds()
+{
+#if defined(__linux__) || defined(__APPLE__)
+    timespec now {};
+
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+#endif
+
+    return 0.0;
+}
+
+BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds, double cpuSeconds)
 {
     BlockStats stats;
 
@@ -232,6 +250,7 @@ BlockStats summarise (const std::vector<double>& blockMicros)
     stats.p99Micros = sorted[p99Index];
     stats.maxMicros = sorted.back();
     stats.realtimeFactor = (double) sorted.size() * kBlockSize / kSampleRate / (total * 1.0e-6);
+    stats.cpuRealtimeFactor = cpuSeconds > 0.0 ? renderedSeconds / cpuSeconds : 0.0;
     return stats;
 }
 } // namespace BenchHost

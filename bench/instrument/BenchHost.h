@@ -82,12 +82,17 @@ public:
     /** Any voice of a user slot is active. Audio thread, between blocks. */
     bool slotSounds (int slot);
 
+    /** CPU seconds the calling thread spent in the last render(), blocks kept or not: unlike
+        the block times it leaves out the time other processes took the core. */
+    double lastRenderCpuSeconds() const noexcept { return cpuSeconds; }
+
 private:
     std::unique_ptr<VorlaPulsorAudioProcessor> owned;
     PlayHead playHead;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::int64 playedSamples = 0;
+    double cpuSeconds = 0.0;
 };
 
 /** Block figures of one render. */
@@ -95,8 +100,14 @@ struct BlockStats
 {
     int blocks = 0;
     double meanMicros = 0.0, p99Micros = 0.0, maxMicros = 0.0;
-    double realtimeFactor = 0.0; // audio seconds per second of processing
+    double realtimeFactor = 0.0;    // audio seconds per second of processing
+    double cpuRealtimeFactor = 0.0; // the same per second of the thread's CPU time (0: unknown)
 };
 
-BlockStats summarise (const std::vector<double>& blockMicros);
+/** The figures of the kept blocks; renderedSeconds and cpuSeconds (of everything rendered) give
+    the CPU-time factor. */
+BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds = 0.0, double cpuSeconds = 0.0);
+
+/** CPU seconds the calling thread has used, or 0 where the system does not say. */
+double threadCpuSeconds();
 } // namespace BenchHost

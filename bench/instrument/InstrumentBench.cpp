@@ -13,6 +13,7 @@
 #include "Scenarios.h"
 
 #include "engine/DrumType.h"
+#include "engine/DummyDrum.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +91,7 @@ BlockStats bestOf (const std::vector<BlockStats>& runs)
         best.p99Micros = std::min (best.p99Micros, run.p99Micros);
         best.maxMicros = std::min (best.maxMicros, run.maxMicros);
         best.realtimeFactor = std::max (best.realtimeFactor, run.realtimeFactor);
+        best.cpuRealtimeFactor = std::max (best.cpuRealtimeFactor, run.cpuRealtimeFactor);
     }
 
     return best;
@@ -99,19 +101,31 @@ void reportBlocks (Report& report, const std::string& key, const std::string& la
 {
     if (stats.blocks == 0)
     {
-        report.addRow (label, { "-", "-", "-", "-", "no sound" });
+        report.addRow (label, { "-", "-", "-", "-", "-", "no sound" });
         return;
     }
 
     report.addRow (label,
                    { Report::format (stats.realtimeFactor, 1), Report::format (stats.meanMicros, 2),
                      Report::format (stats.p99Micros, 2), Report::format (stats.maxMicros, 2),
+                     stats.cpuRealtimeFactor > 0.0 ? Report::format (stats.cpuRealtimeFactor, 1) : "-",
                      std::to_string (stats.blocks) + " blocks" });
 
     report.addFigure (key + ".realtime_factor", stats.realtimeFactor, "x");
+
+    if (stats.cpuRealtimeFactor > 0.0)
+        report.addFigure (key + ".realtime_factor_cpu_time", stats.cpuRealtimeFactor, "x");
+
     report.addFigure (key + ".block_mean", stats.meanMicros, "us");
     report.addFigure (key + ".block_p99", stats.p99Micros, "us");
     report.addFigure (key + ".block_max", stats.maxMicros, "us");
+}
+
+/** Renders the whole schedule, every block counted. */
+BlockStats renderAndSummarise (Instance& instance, const Schedule& schedule, juce::int64 length)
+{
+    const auto micros = instance.render (schedule, length);
+    return summarise (micros, (double) length / kSampleRate, instance.lastRenderCpuSeconds());
 }
 
 double median (std::vector<double> values)
@@ -134,7 +148,7 @@ void benchDemo (const Options& options, Report& report)
     std::vector<BlockStats> runs;
 
     for (int r = 0; r < options.repeats; ++r)
-        runs.push_back (summarise (instance->render (schedule, length)));
+        runs.push_back (renderAndSummarise (*instance, schedule, length));
 
     reportBlocks (report, "demo_groove", "(a) demo groove, default kit", bestOf (runs));
     destroyInstance (instance);
@@ -152,7 +166,7 @@ void benchDense (const Options& options, Report& report)
     std::vector<BlockStats> runs;
 
     for (int r = 0; r < options.repeats; ++r)
-        runs.push_back (summarise (instance->render (schedule, length)));
+        runs.push_back (renderAndSummarise (*instance, schedule, length));
 
     reportBlocks (report, "dense_pattern", "(b) dense pattern, 6 hits/16th, sends on", bestOf (runs));
     destroyInstance (instance);
@@ -163,6 +177,17 @@ void benchVoices (const Options& options, Report& report)
     for (auto type : kVoiceTypes)
     {
         auto instance = createInstance (kitOfOne (type));
+        const std::string name = DrumType::name (type);
+
+        // A type whose voices are not built yet gets an empty slot: nothing to measure.
+        if (instance->processor().getEngine().getSlot (0).getType() != type
+            || dynamic_cast<DummyDrum*> (instance->processor().getEngine().getSlot (0).getContents()->voices.front().get()) != nullptr)
+        {
+            report.addRow ("(c) one " + name + " voice", { "-", "-", "-", "-", "-", "type not built" });
+            destroyInstance (instance);
+            continue;
+        }
+
         instance->settle();
 
         juce::int64 length = 0;
@@ -181,7 +206,6 @@ void benchVoices (const Options& options, Report& report)
         for (int r = 0; r < options.repeats; ++r)
             runs.push_back (summarise (instance->render (schedule, length, sounding)));
 
-        const std::string name = DrumType::name (type);
         reportBlocks (report, "voice." + name, "(c) one " + name + " voice", bestOf (runs));
         destroyInstance (instance);
     }
@@ -198,7 +222,7 @@ void benchIdle (const Options& options, Report& report)
     std::vector<BlockStats> runs;
 
     for (int r = 0; r < options.repeats; ++r)
-        runs.push_back (summarise (instance->render ({}, (juce::int64) (kIdleSeconds * options.scale * kSampleRate))));
+        runs.push_back (renderAndSummarise (*instance, {}, (juce::int64) (kIdleSeconds * options.scale * kSampleRate)));
 
     reportBlocks (report, "idle", "(d) idle instance, no notes", bestOf (runs));
     destroyInstance (instance);
@@ -221,7 +245,7 @@ void benchStartup (const Options&, Report& report)
     const auto best = *std::min_element (creation.begin(), creation.end());
     const auto middle = median (creation);
     report.addRow ("instance creation + first prepareToPlay",
-                   { Report::format (middle, 1) + " ms", "best " + Report::format (best, 1) + " ms", "", "",
+                   { Report::format (middle, 1) + " ms", "best " + Report::format (best, 1) + " ms", "", "", "",
                      std::to_string (kCreations) + " runs" });
     report.addFigure ("startup.create_prepare_median", middle, "ms");
     report.addFigure ("startup.create_prepare_best", best, "ms");
@@ -323,14 +347,14 @@ void benchMemory (const Options&, Report& report)
 
         if (after <= 0.0)
         {
-            report.addRow (probe.label, { "-", "-", "", "", "probe failed" });
+            report.addRow (probe.label, { "-", "-", "", "", "", "probe failed" });
             continue;
         }
 
         const auto perInstance = (after - before) / probe.count / kBytesPerMB;
         const auto total = after / kBytesPerMB;
         report.addRow (probe.label,
-                       { Report::format (perInstance, 1) + " MB", "process " + Report::format (total, 1) + " MB", "", "",
+                       { Report::format (perInstance, 1) + " MB", "process " + Report::format (total, 1) + " MB", "", "", "",
                          "per instance" });
         report.addFigure (std::string (probe.key) + ".per_instance", perInstance, "MB");
         report.addFigure (std::string (probe.key) + ".process", total, "MB");
@@ -354,10 +378,10 @@ void benchState (const Options&, Report& report)
                          { restores.push_back (1000.0 * secondsOf ([&] { instance->processor().setStateInformation (state.getData(), (int) state.getSize()); })); });
 
     report.addRow ("state save (getStateInformation)",
-                   { Report::format (median (saves), 2) + " ms", "best " + Report::format (*std::min_element (saves.begin(), saves.end()), 2) + " ms", "", "",
+                   { Report::format (median (saves), 2) + " ms", "best " + Report::format (*std::min_element (saves.begin(), saves.end()), 2) + " ms", "", "", "",
                      std::to_string (state.getSize() / 1024) + " KB" });
     report.addRow ("state restore (setStateInformation)",
-                   { Report::format (median (restores), 2) + " ms", "best " + Report::format (*std::min_element (restores.begin(), restores.end()), 2) + " ms", "", "", "" });
+                   { Report::format (median (restores), 2) + " ms", "best " + Report::format (*std::min_element (restores.begin(), restores.end()), 2) + " ms", "", "", "", "" });
     report.addFigure ("state.save_median", median (saves), "ms");
     report.addFigure ("state.restore_median", median (restores), "ms");
     destroyInstance (instance);
@@ -508,7 +532,8 @@ int run (const Options& options)
     std::fflush (stdout);
 
     Report report;
-    report.addNote ("per block: real-time factor, mean, p99 and max in microseconds");
+    report.addNote ("per block: real-time factor, mean, p99 and max in microseconds of wall time; x rt (cpu): the");
+    report.addNote ("real-time factor over the render thread's CPU time, which leaves out other processes' turns");
 
     if (options.wants ("demo"))
         benchDemo (options, report);
@@ -532,7 +557,7 @@ int run (const Options& options)
         benchState (options, report);
 
     std::printf ("\n");
-    report.printTable ({ "figure", "x realtime", "mean us", "p99 us", "max us", "" });
+    report.printTable ({ "figure", "x realtime", "mean us", "p99 us", "max us", "x rt (cpu)", "" });
     std::printf ("\nload average at end: %s\n", loadAverages().c_str());
     return 0;
 }
