@@ -60,5 +60,19 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j$(JOBS)
 
+# libFuzzer targets (clang): each runs FUZZ_SECONDS from a generated seed corpus; findings go
+# to build-fuzz/artifacts/.
+FUZZ_SECONDS ?= 60
+FUZZ_DIR     := build-fuzz
+
+test-fuzz:
+	@tools/setup/install-deps.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPULSOR_FUZZ=ON -DPULSOR_BUILD_PLUGIN=OFF -DPULSOR_BUILD_TESTS=OFF -DPULSOR_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target pulsor_fuzzers
+	mkdir -p $(FUZZ_DIR)/corpus/sample_loader $(FUZZ_DIR)/artifacts
+	$(FUZZ_DIR)/tests/fuzz/make_sample_seeds $(FUZZ_DIR)/corpus/sample_loader
+	$(FUZZ_DIR)/tests/fuzz/sample_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
+		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/sample_loader
+
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz out

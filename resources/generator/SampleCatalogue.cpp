@@ -50,19 +50,19 @@ std::uint32_t seedFromName (const char* name)
     return hash;
 }
 
-NamedResource renderAudio (const AudioSpec& spec)
+NamedResource renderAudio (const AudioSpec& sound)
 {
-    const double sampleRate = spec.format.sampleRate;
+    const double sampleRate = sound.format.sampleRate;
     std::vector<Signal> channels;
 
-    for (int c = 0; c < spec.numChannels; ++c)
+    for (int c = 0; c < sound.numChannels; ++c)
     {
-        Random noise ((std::uint64_t (seedFromName (spec.name)) << 8) + std::uint64_t (c));
-        channels.push_back (spec.render (sampleRate, spec.seconds, noise));
+        Random noise ((std::uint64_t (seedFromName (sound.name)) << 8) + std::uint64_t (c));
+        channels.push_back (sound.render (sampleRate, sound.seconds, noise));
     }
 
-    finishSound (channels, sampleRate, spec.peakDb, spec.fadeSeconds);
-    return { spec.name, encodeWav (channels, spec.format), true };
+    finishSound (channels, sampleRate, sound.peakDb, sound.fadeSeconds);
+    return { sound.name, encodeWav (channels, sound.format), true };
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -90,16 +90,24 @@ void DrumSlot::setType (int newType)
     ready.store (true, std::memory_order_release);
 }
 
-juce::SynthesiserVoice* DrumSlot::chooseVoice()
+void DrumSlot::playNote (ThudraSynthesizer& synth, float velocity, bool secondPosition)
 {
     const juce::ScopedTryLock gl (generalLock);
-    if (! gl.isLocked())
-        return nullptr;
-
     const juce::ScopedTryLock vl (voiceLock);
-    if (! vl.isLocked() || contents == nullptr)
-        return nullptr;
 
+    if (! gl.isLocked() || ! vl.isLocked() || contents == nullptr)
+        return;
+
+    if (auto* voice = chooseVoice())
+    {
+        synth.startVoiceWithSharedSound (*voice, velocity);
+        contents->noteStarted (*voice, secondPosition);
+        voicesMaySound = true;
+    }
+}
+
+juce::SynthesiserVoice* DrumSlot::chooseVoice()
+{
     // A retriggered drum chokes its own ringing notes.
     for (auto& voice : contents->voices)
         if (voice->isVoiceActive())
@@ -117,16 +125,6 @@ juce::SynthesiserVoice* DrumSlot::chooseVoice()
             return voice.get();
 
     return nullptr;
-}
-
-void DrumSlot::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
-{
-    voicesMaySound = true;
-
-    const juce::ScopedTryLock gl (generalLock);
-
-    if (gl.isLocked() && contents != nullptr)
-        contents->noteStarted (voice, secondPosition);
 }
 
 void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int start, int numSamples)

@@ -47,12 +47,10 @@ public:
     /** Stops and discards the voices. Message thread. */
     void clear();
 
-    /** Stops the playing voices with tail-off and returns a free voice for a new note, or nullptr
-        when none is free or the slot is busy. Audio thread. */
-    juce::SynthesiserVoice* chooseVoice();
-
-    /** Tells the type that a note started on voice. Audio thread. */
-    void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition);
+    /** Stops the playing voices with tail-off and starts a free voice for a new note, all under
+        the slot's locks so a type change cannot discard the voice in between. Nothing happens
+        when no voice is free or the slot is busy. Audio thread. */
+    void playNote (ThudraSynthesizer& engine, float velocity, bool secondPosition);
 
     /** Renders the active voices into the entry's buffer; clears it before the first one and
         sets rendered. Skips the slot when a type change holds it, and returns at once, taking
@@ -86,6 +84,7 @@ public:
     void timerCallback() override;
 
 private:
+    juce::SynthesiserVoice* chooseVoice();
     std::unique_ptr<SlotContents> swapContents (std::unique_ptr<SlotContents> replacement);
 
     juce::CriticalSection generalLock, typeLock, voiceLock;

@@ -266,7 +266,7 @@ void ThudraSynthesizer::playStep (int slot, bool open)
 
     const auto note = model.slotTable.firstNote (slot) + (open ? 1 : 0);
     noteOn (juce::MidiMessage::noteOn (1, note, 1.0f));
-    model.aggregator->publish (EventIds::kSlotTriggered, slot, 1);
+    model.aggregator->post (EventIds::kSlotTriggered, slot);
 }
 
 void ThudraSynthesizer::followHostSampleRate()
@@ -275,9 +275,10 @@ void ThudraSynthesizer::followHostSampleRate()
 
     if (hostRate > 0.0 && static_cast<float> (hostRate) != model.rates.getSampleRateF())
     {
+        // New notes use the rate at once; the instances hear of it from the message thread,
+        // since announcing takes locks the audio thread must not wait on.
         model.rates.setSampleRate (hostRate);
-        model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
-        EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
+        rateChangeToAnnounce = true;
     }
 }
 
@@ -295,7 +296,7 @@ void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
         if (! rebuilding)
             noteOn (m);
 
-        model.aggregator->publish (EventIds::kSlotTriggered, m.getNoteNumber() % kNotePositions, 1);
+        model.aggregator->post (EventIds::kSlotTriggered, m.getNoteNumber() % kNotePositions);
     }
     else if (m.isNoteOff())
     {
@@ -330,11 +331,7 @@ void ThudraSynthesizer::noteOn (const juce::MidiMessage& m)
     if (! slot.isReady())
         return;
 
-    if (auto* voice = slot.chooseVoice())
-    {
-        startVoiceWithSharedSound (*voice, m.getFloatVelocity());
-        slot.noteStarted (*voice, position > 0 && noteToSlot (position - 1) == slotIndex);
-    }
+    slot.playNote (*this, m.getFloatVelocity(), position > 0 && noteToSlot (position - 1) == slotIndex);
 }
 
 void ThudraSynthesizer::startVoiceWithSharedSound (juce::SynthesiserVoice& voice, float velocity)
@@ -623,6 +620,12 @@ void ThudraSynthesizer::onEvent (int id, int value)
 void ThudraSynthesizer::timerCallback()
 {
     processDueCalls();
+
+    if (rateChangeToAnnounce.exchange (false))
+    {
+        model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
+        EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
+    }
 
     // A sequencer stop on the audio thread: the page shows autoplay switched off a little later.
     if (sequencerStopped.exchange (false))

@@ -129,6 +129,7 @@ private:
     std::atomic<int> pendingAudition { -1 };
     std::atomic<int> pendingPatternStart { -1 };
     std::atomic<bool> sequencerStopped { false };
+    std::atomic<bool> rateChangeToAnnounce { false };
     std::array<std::atomic<int>, kNotePositions> noteToSlotMap {};
 
     SequencerClock sequencer;

@@ -2,8 +2,10 @@
 
 #include "DrumType.h"
 #include "DummyDrum.h"
+#include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 #include "voices/tom/TomSlot.h"
 
@@ -22,11 +24,13 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
     switch (type)
     {
         case DrumType::kKick: return buildKickSlot (context);
+        case DrumType::kHiHat: return buildHiHatSlot (context);
         case DrumType::kTom: return buildTomSlot (context);
         case DrumType::kSnare: return buildSnareSlot (context);
+        case DrumType::kCymbal: return buildCymbalSlot (context);
+        case DrumType::kSample: return buildSampleSlot (context);
         case DrumType::kMorpha: return buildMorphaSlot (context);
 
-        // Each drum type adds its row here as its voices exist; until then its slot is empty.
         default:
             return buildEmptySlot (context);
     }

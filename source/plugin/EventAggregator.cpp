@@ -79,7 +79,7 @@ void EventAggregator::publish (int id, int value, int nestingLimit)
 
     if (! isDeliveryThread())
     {
-        enqueue (id, value); // a full queue drops the event, like any undeliverable one
+        post (id, value);
         return;
     }
 
@@ -87,6 +87,12 @@ void EventAggregator::publish (int id, int value, int nestingLimit)
 
     if (nestingDepth < nestingLimit)
         deliver (id, value);
+}
+
+void EventAggregator::post (int id, int value) noexcept
+{
+    if (isActive())
+        enqueue (id, value); // a full queue drops the event, like any undeliverable one
 }
 
 void EventAggregator::broadcast (int id, int value)

@@ -39,7 +39,13 @@ public:
     /** Delivers or queues the event. Any thread; never allocates. */
     void publish (int id, int value, int nestingLimit = EventIds::kDefaultNestingLimit);
 
-    /** Publishes the event with limit 1 on every live aggregator of the process. Any thread. */
+    /** Queues the event for the message thread even when called there: the engine's render
+        path uses it, so a render never delivers while it holds the engine lock. Any thread;
+        never allocates or locks. */
+    void post (int id, int value) noexcept;
+
+    /** Publishes the event with limit 1 on every live aggregator of the process. Message
+        thread (it takes the process-wide registry lock). */
     static void broadcast (int id, int value);
 
     /** After this nothing is delivered any more. Any thread. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../common/VoiceParameter.h"
+#include "plugin/ParameterArray.h"
 
 /** The hi-hat's and the cymbal's parameters; offsets 4 to 9 are common to both. */
 namespace HiHatParameters
@@ -24,12 +25,16 @@ inline constexpr VoiceParameter kTable[] = {
     { kOpenDecayRandom, "o. d. random", kKeepValue },
     { kClosedDecay, "closed decay", kKeepValue },
     { kClosedDecayRandom, "close d. random", kKeepValue },
-    { kGrainMix, "grain mix", kKeepValue },
-    { kAnalogMix, "analog mix", kKeepValue },
+    { kGrainMix, "grain mix", 0.15 },
+    { kAnalogMix, "analog mix", 0.75 },
     { kNoiseMix, "noise mix", kKeepValue },
-    { kAnalogComplexity, "analog complexity", kKeepValue },
-    { kNoise, "noise", kKeepValue },
-    { kNoiseColor, "noise color", kKeepValue },
+    { kAnalogComplexity, "analog complexity", 0.8 },
+    { kNoise, "noise", 0.2 },
+    { kNoiseColor, "noise color", 0.65 },
+    // Named by the slot, defaulted by the type.
+    { ParamLayout::kSlotStereo, nullptr, 0.01 },
+    { ParamLayout::kSlotPan, nullptr, 0.5 },
+    { ParamLayout::kSlotVolume, nullptr, 0.5 },
 };
 } // namespace HiHatParameters
 
@@ -44,11 +49,15 @@ enum Offset
 inline constexpr VoiceParameter kTable[] = {
     { kDecay, "decay", kKeepValue },
     { kDecayRandom, "decay random", kKeepValue },
-    { HiHatParameters::kGrainMix, "grain mix", kKeepValue },
+    { HiHatParameters::kGrainMix, "grain mix", 0.15 },
     { HiHatParameters::kAnalogMix, "analog mix", kKeepValue },
     { HiHatParameters::kNoiseMix, "noise mix", kKeepValue },
-    { HiHatParameters::kAnalogComplexity, "analog complexity", kKeepValue },
-    { HiHatParameters::kNoise, "noise", kKeepValue },
-    { HiHatParameters::kNoiseColor, "noise color", kKeepValue },
+    { HiHatParameters::kAnalogComplexity, "analog complexity", 0.8 },
+    { HiHatParameters::kNoise, "noise", 0.2 },
+    { HiHatParameters::kNoiseColor, "noise color", 0.75 },
+    // Named by the slot, defaulted by the type.
+    { ParamLayout::kSlotStereo, nullptr, 0.01 },
+    { ParamLayout::kSlotPan, nullptr, 0.5 },
+    { ParamLayout::kSlotVolume, nullptr, 0.5 },
 };
 } // namespace CymbalParameters

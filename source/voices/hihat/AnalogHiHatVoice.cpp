@@ -1,0 +1,186 @@
+#include "AnalogHiHatVoice.h"
+
+#include "HiHatParameters.h"
+#include "platform/ClassicRand.h"
+#include "voices/common/VoiceMath.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr float kRampStep = 0.125f; // 8-sample fade-in
+constexpr double kSilentMix = 0.001;
+
+// The warm-up renders 5 to 10 % of a full block so the bank does not start from its initial phases.
+constexpr double kWarmUpBase = 0.05;
+constexpr double kWarmUpRandomDivisor = 655340.0;
+
+float factorOf (double frequencyHz, double sampleRate) noexcept
+{
+    return static_cast<float> (VoiceMath::releaseFactor (frequencyHz, sampleRate));
+}
+} // namespace
+
+AnalogHiHatVoice::AnalogHiHatVoice (InstrumentModel& m, int slotIndex, const juce::String& voiceName, std::shared_ptr<AnalogHihatBuffer> b)
+    : model (m),
+      slotParams (m.params, slotIndex),
+      name (voiceName),
+      bank (std::move (b))
+{
+    updateEnvelopeFactors();
+
+    const auto warmUp = static_cast<int> ((ClassicRand::next() / kWarmUpRandomDivisor + kWarmUpBase) * kMaxBlockSamples);
+    bank->renderBank (warmUp, AnalogHihatBuffer::kNumChannels);
+    bank->startBlock();
+    lastBankRead = bank->nextReadMarker();
+}
+
+void AnalogHiHatVoice::updateEnvelopeFactors() noexcept
+{
+    const auto sr = model.rates.getSampleRate();
+    slowFactor = factorOf (kSlowHz, sr);
+    decayFactor = factorOf (kDefaultDecayHz, sr);
+    releaseFactor1 = factorOf (kReleaseHz, sr);
+    releaseFactor2 = factorOf (kSecondReleaseHz, sr);
+}
+
+void AnalogHiHatVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
+{
+    const auto depth = model.params.value (ParamLayout::kVelocityDepth);
+    velGain = static_cast<float> (velocity * depth + (1.0 - depth));
+    releasing = releasedTwice = false;
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        env[ch] = smooth[ch] = 1.0f;
+        ramp[ch] = 0.0f;
+    }
+
+    active = true;
+}
+
+void AnalogHiHatVoice::setOpen (bool shouldBeOpen)
+{
+    using namespace HiHatParameters;
+
+    const auto sr = model.rates.getSampleRate();
+    const auto r = VoiceMath::randomUnit();
+    double rate;
+
+    open = shouldBeOpen;
+
+    if (open)
+    {
+        hold = static_cast<int> (sr * param (kOpenDecay) / 10.0);
+        rate = (3.5 - 2.0 * param (kOpenDecay)) * (1.0 + param (kOpenDecayRandom) * param (kOpenDecayRandom) * (2.5 * r - 0.7));
+    }
+    else
+    {
+        hold = 0;
+        rate = (10.0 - 5.0 * param (kClosedDecay)) * (1.0 + param (kClosedDecayRandom) * param (kClosedDecayRandom) * (2.5 * r - 0.7));
+    }
+
+    decayFactor = factorOf (rate, sr);
+}
+
+void AnalogHiHatVoice::setEnvelope (int holdSamples, float decay) noexcept
+{
+    hold = holdSamples;
+    decayFactor = decay;
+}
+
+void AnalogHiHatVoice::stopNote (float, bool allowTailOff)
+{
+    hold = 0;
+
+    if (allowTailOff)
+    {
+        if (releasing)
+            releasedTwice = true;
+        else
+            releasing = true;
+
+        return;
+    }
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+        env[ch] = smooth[ch] = 1.0f;
+
+    active = false;
+    clearCurrentNote();
+}
+
+float AnalogHiHatVoice::currentFactor() const noexcept
+{
+    if (releasedTwice)
+        return releaseFactor2;
+
+    if (releasing)
+        return releaseFactor1;
+
+    return decayFactor;
+}
+
+void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count)
+{
+    using namespace HiHatParameters;
+
+    if (! active || count <= 0)
+        return;
+
+    // Both mixes at zero: nothing to render, and the note waits for a stop without tail-off.
+    if (param (kNoiseMix) + param (kAnalogMix) < kSilentMix || count > AnalogHihatBuffer::kCapacity
+        || bank->isBusy() || buffer.getNumChannels() < AnalogHihatBuffer::kNumChannels
+        || start < 0 || start + count > buffer.getNumSamples())
+        return;
+
+    const auto stereo = param (ParamLayout::kSlotStereo) > 0.0;
+
+    if (! bank->prepareBlock (count, stereo ? 2 : 1, lastBankRead))
+        return;
+
+    if (releasing)
+        hold = 0;
+
+    const auto holdAtStart = hold;
+    const auto initialFactor = holdAtStart > 0 ? slowFactor : currentFactor();
+    const auto afterHold = currentFactor();
+    bool finished = false;
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        const auto* source = bank->getOutput (stereo ? ch : 0);
+        auto* out = buffer.getWritePointer (ch, start);
+        auto h = holdAtStart;
+        auto k = initialFactor;
+        auto e = env[ch];
+        auto s = smooth[ch];
+        auto r = ramp[ch];
+
+        for (int j = 0; j < count; ++j)
+        {
+            r = std::min (r + kRampStep, 1.0f);
+
+            if (--h <= 0)
+                k = afterHold;
+
+            e *= k;
+            s = e * (1.0f - k) + k * s;
+            out[j] += velGain * r * (smoothedOutput ? s : e) * source[j];
+
+            if (s <= kEndLevel)
+                finished = true;
+        }
+
+        env[ch] = e;
+        smooth[ch] = s;
+        ramp[ch] = r;
+        hold = std::max (h, 0);
+    }
+
+    if (finished)
+    {
+        active = false;
+        clearCurrentNote();
+    }
+}

@@ -1,0 +1,284 @@
+#include "AnalogHihatBuffer.h"
+
+#include "HiHatParameters.h"
+#include "platform/ClassicRand.h"
+#include "voices/common/VoiceMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double kTableSize = OscillatorTables::kSize;
+constexpr double kReferenceRate = EngineRates::kReferenceRate;
+
+// Hi-hat and cymbal constants of the bank.
+struct BankConstants
+{
+    double pitchScale;
+    double amplitudeScale;
+    double svfHz;
+    double damping; // 1 − 0.95·resonance
+    double noiseBaseHz;
+    double noiseColourHz;
+    double noiseExtraHz;
+};
+
+constexpr BankConstants kHiHat { 1.0, 1.0, 5000.0, 1.0 - 0.95 * 0.6, 5000.0, 17000.0, 1500.0 };
+constexpr BankConstants kCymbal { 0.522, 0.6, 3500.0, 1.0 - 0.95 * 0.3, 2100.0, 14000.0, 910.0 };
+
+constexpr double kFmIndex = 20.0;
+constexpr float kPairGain = 0.045f;
+constexpr double kSilentAmplitude = 0.0001;
+constexpr double kNoiseThreshold = 0.001;
+
+std::atomic<std::int64_t> processBankSamples { 0 };
+
+const BankConstants& constantsFor (bool cymbal) noexcept
+{
+    return cymbal ? kCymbal : kHiHat;
+}
+} // namespace
+
+AnalogHihatBuffer::AnalogHihatBuffer (const ParameterArray& p, const EngineRates& r, int slotIndex)
+    : params (p),
+      rates (r),
+      slot (slotIndex),
+      output (kNumChannels, kCapacity),
+      noise (kNumChannels, kCapacity),
+      table (OscillatorTables::square())
+{
+    output.clear();
+    noise.clear();
+    reset();
+}
+
+std::int64_t AnalogHihatBuffer::renderedSamplesInProcess() noexcept
+{
+    return processBankSamples.load (std::memory_order_relaxed);
+}
+
+void AnalogHihatBuffer::reset() noexcept
+{
+    for (int k = 0; k < kNumPairs; ++k)
+    {
+        carrierPhase[0][k] = toPhase (0.0);
+        modPhase[0][k] = toPhase (k);
+        carrierPhase[1][k] = toPhase (20.0 * k);
+        modPhase[1][k] = toPhase (1.0 + 31.0 * k);
+    }
+
+    for (auto& s : svf)
+        s = {};
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        noiseFilter[ch].reset();
+        noiseExtra[ch].reset();
+    }
+
+    updateCoefficients (true);
+}
+
+void AnalogHihatBuffer::updateCoefficients (bool force) noexcept
+{
+    const auto sampleRate = rates.getSampleRate();
+    const auto colour = params.value (ParamLayout::index (slot, HiHatParameters::kNoiseColor));
+
+    if (! force && sampleRate == coefRate && colour == coefColour && cymbalMode == coefCymbal)
+        return;
+
+    coefRate = sampleRate;
+    coefColour = colour;
+    coefCymbal = cymbalMode;
+
+    const auto& c = constantsFor (cymbalMode);
+    const auto g = colour * colour * c.noiseColourHz + c.noiseBaseHz;
+    svfCoef = static_cast<float> (VoiceMath::onePoleCoefficient (c.svfHz, sampleRate));
+
+    const auto low = static_cast<float> (VoiceMath::onePoleCoefficient (g, sampleRate));
+    const auto high = static_cast<float> (VoiceMath::onePoleCoefficient (g * 0.5, sampleRate));
+    const auto extra = static_cast<float> (VoiceMath::onePoleCoefficient (c.noiseExtraHz, sampleRate));
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        noiseFilter[ch].lowCoefficient = low;
+        noiseFilter[ch].highCoefficient = high;
+        noiseExtra[ch].highCoefficient = extra;
+    }
+}
+
+bool AnalogHihatBuffer::prepareBlock (int count, int channels, std::uint64_t& lastRead) noexcept
+{
+    const auto fresh = ! stale && lastRead != generation && count == renderedCount && channels <= renderedChannels;
+
+    if (! fresh && ! renderBank (count, channels))
+        return false;
+
+    lastRead = generation;
+    return true;
+}
+
+bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
+{
+    using namespace HiHatParameters;
+
+    if (count <= 0 || count > kCapacity)
+        return false;
+
+    if (busy.exchange (true, std::memory_order_acquire))
+        return false;
+
+    channels = juce::jlimit (1, kNumChannels, channels);
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+        output.clear (ch, 0, count);
+
+    const auto total = processBankSamples.fetch_add (count, std::memory_order_relaxed) + count;
+
+    if (total > kCoefficientRefreshAfter)
+        updateCoefficients (false);
+
+    const auto base = slot * ParamLayout::kParamsPerBlock;
+    const auto& c = constantsFor (cymbalMode);
+    const auto numPairs = juce::jlimit (1, kMaxPairs, static_cast<int> (7.0 * params.value (base + kAnalogComplexity) + 1.0));
+    const auto amplitude = (1.2 - numPairs / 10.0) * params.value (base + kAnalogMix) * c.amplitudeScale;
+
+    if (amplitude > kSilentAmplitude)
+    {
+        const auto step = static_cast<float> (kReferenceRate / rates.getSampleRate());
+        const auto level = static_cast<float> (amplitude) * kPairGain;
+
+        if (step >= 1.0f)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                renderPairsEverySample (numPairs, ch, count, c.pitchScale, level);
+        }
+        else
+        {
+            for (int i = 0; i < numPairs; ++i)
+                for (int ch = 0; ch < channels; ++ch)
+                    renderPairStepped (i, ch, count, c.pitchScale, level, step);
+        }
+    }
+
+    const auto f = static_cast<double> (svfCoef);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = output.getWritePointer (ch);
+        auto s = svf[ch];
+
+        for (int k = 0; k < count; ++k)
+        {
+            s.low = f * s.band + s.low;
+            s.high = out[k] - s.low - c.damping * s.band;
+            s.band = f * s.high + s.band;
+            out[k] = static_cast<float> (s.high);
+        }
+
+        svf[ch] = s;
+    }
+
+    const auto noiseAmount = params.value (base + kNoise);
+
+    if (noiseAmount > kNoiseThreshold)
+    {
+        auto& rng = ClassicRand::thisThread();
+        const auto gain = static_cast<float> (noiseAmount * 0.5);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* n = noise.getWritePointer (ch);
+
+            for (int k = 0; k < count; ++k)
+                n[k] = (static_cast<float> (rng.next()) / 16383.5f - 1.0f) * gain;
+
+            noiseFilter[ch].lowPass (n, count);
+            noiseFilter[ch].highPass (n, count);
+            noiseExtra[ch].highPass (n, count);
+            output.addFrom (ch, 0, noise, ch, 0, count);
+        }
+    }
+
+    ++generation;
+    stale = false;
+    renderedCount = count;
+    renderedChannels = channels;
+    busy.store (false, std::memory_order_release);
+    return true;
+}
+
+double AnalogHihatBuffer::carrierStep (int pair, double pitchScale) noexcept
+{
+    return kCarrierHz[pair] * pitchScale * kTableSize / kReferenceRate;
+}
+
+double AnalogHihatBuffer::modulatorStep (int pair, double pitchScale) noexcept
+{
+    return kModulatorHz[pair] * 3.5 * pitchScale * kTableSize / kReferenceRate;
+}
+
+// The carrier is frequency-modulated by its modulator and its level follows the modulator too
+// (2.5·(1 + m) − 1.5), a ring-modulation-like product; the pairs are summed.
+
+void AnalogHihatBuffer::renderPairsEverySample (int numPairs, int ch, int count, double pitchScale, float level) noexcept
+{
+    // At 44.1 kHz and below every sample is a step.
+    const auto* t = table.data();
+    auto* out = output.getWritePointer (ch);
+
+    for (int i = 0; i < numPairs; ++i)
+    {
+        const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+        const auto ms = toPhase (modulatorStep (i, pitchScale));
+        auto u = carrierPhase[ch][i];
+        auto v = modPhase[ch][i];
+
+        for (int k = 0; k < count; ++k)
+        {
+            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            v = (v + ms) & kPhaseMask;
+            out[k] += ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
+        }
+
+        carrierPhase[ch][i] = u;
+        modPhase[ch][i] = v;
+    }
+
+    held = out[count - 1];
+}
+
+void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitchScale, float level, float step) noexcept
+{
+    // Above 44.1 kHz the bank steps at 44.1 kHz and repeats the last written value between
+    // steps; the accumulator and that value run on across pairs and channels.
+    const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+    const auto ms = toPhase (modulatorStep (i, pitchScale));
+    const auto* t = table.data();
+    auto* out = output.getWritePointer (ch);
+    auto u = carrierPhase[ch][i];
+    auto v = modPhase[ch][i];
+    // Locals: the output pointer could alias the members as far as the compiler knows.
+    auto accumulator = stepAccumulator;
+    auto last = held;
+
+    for (int k = 0; k < count; ++k)
+    {
+        accumulator += step;
+
+        if (accumulator >= 1.0f)
+        {
+            accumulator -= 1.0f;
+            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            v = (v + ms) & kPhaseMask;
+            last = out[k] + ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
+        }
+
+        out[k] = last;
+    }
+
+    stepAccumulator = accumulator;
+    held = last;
+    carrierPhase[ch][i] = u;
+    modPhase[ch][i] = v;
+}

@@ -1,0 +1,98 @@
+#include "HiHatSlot.h"
+
+#include "CymbalVoice.h"
+#include "HiHatVoice.h"
+#include "engine/DrumType.h"
+#include "voices/thump/ThumpCatalogue.h"
+
+namespace
+{
+constexpr int kVoicesPerSlot = 3;
+
+constexpr const char* kHiHatGrainSource = "hat3";
+
+/** A cymbal rings for seconds: its texture is twice a hi-hat's, so that a long decay at a high
+    sample rate does not run out of it, with a finer source advance per grain. */
+constexpr int kCymbalTextureLength = 2 * GranularBuffer::kSlotLength;
+constexpr float kCymbalPositionStep = 0.2857143f;
+
+std::shared_ptr<GranularBuffer> makeTexture (const SlotBuildContext& context, const ThumpData& record, int length, float positionStep)
+{
+    // Built once its real source is known: the slot or its voices select that at once.
+    return std::make_shared<GranularBuffer> (context.model.aggregator,
+                                             context.model.rates,
+                                             record,
+                                             false,
+                                             length,
+                                             positionStep,
+                                             GranularBuffer::InitialBuild::deferred);
+}
+
+template <typename Voice>
+std::unique_ptr<SlotContents> buildSlot (const SlotBuildContext& context,
+                                         int type,
+                                         std::shared_ptr<GranularBuffer> grain,
+                                         const juce::String& voiceName)
+{
+    auto bank = std::make_shared<AnalogHihatBuffer> (context.model.params, context.model.rates, context.slotIndex);
+    auto contents = std::make_unique<HiHatSlotContents> (type, grain, bank);
+
+    for (int n = 0; n < kVoicesPerSlot; ++n)
+        contents->voices.push_back (std::make_shared<Voice> (context.model, context.slotIndex, voiceName, grain, bank));
+
+    return contents;
+}
+} // namespace
+
+HiHatSlotContents::HiHatSlotContents (int drumType, std::shared_ptr<GranularBuffer> g, std::shared_ptr<AnalogHihatBuffer> b)
+    : SlotContents (drumType),
+      grain (std::move (g)),
+      bank (std::move (b))
+{
+}
+
+void HiHatSlotContents::initDefaultParameters()
+{
+    SlotContents::initDefaultParameters();
+
+    if (grain != nullptr)
+        grain->buildPendingSource();
+}
+
+void HiHatSlotContents::release()
+{
+    SlotContents::release();
+
+    if (grain != nullptr)
+        grain->clearChildren();
+
+    grain.reset();
+    bank.reset();
+}
+
+void HiHatSlotContents::prepareRender (ThudraSynthesizer&)
+{
+    if (bank != nullptr)
+        bank->startBlock();
+}
+
+void HiHatSlotContents::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
+{
+    if (auto* hat = dynamic_cast<HiHatVoice*> (&voice))
+        hat->setOpen (secondPosition);
+}
+
+std::unique_ptr<SlotContents> buildHiHatSlot (const SlotBuildContext& context)
+{
+    auto grain = makeTexture (context, ThumpData(), GranularBuffer::kSlotLength, GranularBuffer::kSlotPositionStep);
+    grain->selectSourceByName (kHiHatGrainSource);
+    return buildSlot<HiHatVoice> (context, DrumType::kHiHat, grain, "hihatvoice_" + juce::String (context.slotIndex));
+}
+
+std::unique_ptr<SlotContents> buildCymbalSlot (const SlotBuildContext& context)
+{
+    const auto& cymbals = ThumpCatalogue::cymbal();
+    const auto first = cymbals.empty() ? ThumpData() : cymbals.front();
+    auto grain = makeTexture (context, first, kCymbalTextureLength, kCymbalPositionStep);
+    return buildSlot<CymbalVoice> (context, DrumType::kCymbal, grain, "cymbalVoice_" + juce::String (context.slotIndex));
+}

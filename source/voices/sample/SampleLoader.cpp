@@ -1,0 +1,222 @@
+#include "SampleLoader.h"
+
+#include "platform/RegularFile.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kWavBitsPerSample = 32; // float: the frames exactly as the slot uses them
+
+bool isPlausible (const juce::AudioFormatReader& reader)
+{
+    if (reader.numChannels < 1 || reader.numChannels > (unsigned int) SampleLoader::kMaxFileChannels)
+        return false;
+
+    if (reader.lengthInSamples <= 0 || ! std::isfinite (reader.sampleRate) || reader.sampleRate < 0.0)
+        return false;
+
+    // JUCE's PCM readers copy only these widths; others would read nothing or divide by a zero
+    // frame size.
+    const auto bits = reader.bitsPerSample;
+    const auto pcm = reader.getFormatName().startsWith ("WAV") || reader.getFormatName().startsWith ("AIFF");
+
+    if (pcm)
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+
+    return bits >= 1 && bits <= 32;
+}
+
+void sanitise (juce::AudioBuffer<float>& buffer)
+{
+    using namespace SampleLoader;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            x[i] = std::isfinite (x[i]) ? juce::jlimit (-kMaxMagnitude, kMaxMagnitude, x[i]) : 0.0f;
+    }
+}
+
+/** The file's own bytes when the slot uses all of it (no frame or channel cut, small enough),
+    else the frames the slot uses, encoded. */
+std::shared_ptr<const juce::MemoryBlock> stateBytesFor (const SampleLoader::Decoded& decoded,
+                                                        std::shared_ptr<const juce::MemoryBlock> original)
+{
+    using namespace SampleLoader;
+
+    const auto usesAll = original != nullptr && (juce::int64) original->getSize() <= kMaxEmbeddedBytes
+                         && decoded.fileFrames <= kMaxFrames && decoded.fileChannels <= kMaxChannels;
+
+    return usesAll ? original : encodeWav (decoded.frames, decoded.rate);
+}
+
+std::shared_ptr<const RawSample> build (const SampleLoader::Decoded& decoded,
+                                        double targetRate,
+                                        std::shared_ptr<const juce::MemoryBlock> stateBytes)
+{
+    auto raw = std::make_shared<RawSample>();
+    raw->buffer = SampleLoader::convertRate (decoded.frames, decoded.rate, targetRate);
+    raw->numChannels = raw->buffer.getNumChannels();
+    raw->length = raw->buffer.getNumSamples();
+    raw->rate = targetRate;
+    raw->stateBytes = std::move (stateBytes);
+
+    if (raw->length <= 0)
+        return nullptr;
+
+    return raw;
+}
+} // namespace
+
+namespace SampleLoader
+{
+std::optional<Decoded> decode (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return std::nullopt;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr || ! isPlausible (*reader))
+        return std::nullopt;
+
+    Decoded decoded;
+    decoded.rate = reader->sampleRate;
+    decoded.fileChannels = (int) reader->numChannels;
+    decoded.fileFrames = reader->lengthInSamples;
+
+    const auto count = (int) juce::jmin (reader->lengthInSamples, (juce::int64) kMaxFrames);
+    const auto channels = juce::jmin (decoded.fileChannels, kMaxChannels);
+    decoded.frames.setSize (channels, count);
+    decoded.frames.clear();
+
+    if (! reader->read (decoded.frames.getArrayOfWritePointers(), channels, 0, count))
+        return std::nullopt;
+
+    sanitise (decoded.frames);
+    return decoded;
+}
+
+std::optional<Decoded> decode (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
+
+    return decode (std::make_unique<juce::MemoryInputStream> (data, size, false));
+}
+
+juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& frames, double sourceRate, double targetRate)
+{
+    const auto channels = frames.getNumChannels();
+    const auto count = frames.getNumSamples();
+
+    if (sourceRate == 0.0 || std::abs ((float) sourceRate - (float) targetRate) < 0.01f
+        || ! (targetRate > 0.0) || ! std::isfinite (targetRate))
+    {
+        juce::AudioBuffer<float> copy;
+        copy.makeCopyOf (frames);
+        return copy;
+    }
+
+    const auto m = targetRate / sourceRate;
+    const auto wanted = std::floor ((double) count * m);
+    const auto length = (int) juce::jlimit (0.0, (double) kMaxFrames, wanted);
+
+    juce::AudioBuffer<float> result (channels, length);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* in = frames.getReadPointer (ch);
+        auto* out = result.getWritePointer (ch);
+
+        for (int k = 0; k < length; ++k)
+            out[k] = in[juce::jmin ((int) (k / m), count - 1)];
+    }
+
+    return result;
+}
+
+std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<float>& frames, double rate)
+{
+    const auto headerRate = std::round (rate);
+
+    if (! (headerRate >= 1.0 && headerRate <= (double) std::numeric_limits<int>::max()) || frames.getNumChannels() == 0)
+        return nullptr;
+
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false),
+                             headerRate,
+                             (unsigned int) frames.getNumChannels(),
+                             kWavBitsPerSample,
+                             {},
+                             0));
+
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (frames, 0, frames.getNumSamples()))
+        return nullptr;
+
+    writer.reset(); // completes the header
+
+    return bytes;
+}
+
+std::shared_ptr<const RawSample> load (const ThumpData& reference, double targetRate)
+{
+    if (reference.getData() != nullptr && reference.getSize() > 0)
+    {
+        auto decoded = decode (reference.getData(), reference.getSize());
+
+        if (! decoded)
+            return nullptr;
+
+        const auto usesAll = (juce::int64) reference.getSize() <= kMaxEmbeddedBytes;
+        auto bytes = usesAll ? std::make_shared<const juce::MemoryBlock> (reference.getData(), reference.getSize()) : nullptr;
+        return build (*decoded, targetRate, stateBytesFor (*decoded, std::move (bytes)));
+    }
+
+    auto stream = RegularFile::open (reference.getPath(), kMaxFileBytes);
+
+    if (stream == nullptr)
+        return nullptr;
+
+    if (stream->getTotalLength() <= kMaxEmbeddedBytes)
+    {
+        // Small enough to keep: read once, decode from memory, embed the same bytes in states.
+        auto whole = std::make_shared<juce::MemoryBlock>();
+        stream->readIntoMemoryBlock (*whole);
+        auto decoded = decode (whole->getData(), whole->getSize());
+
+        if (! decoded)
+            return nullptr;
+
+        return build (*decoded, targetRate, stateBytesFor (*decoded, std::move (whole)));
+    }
+
+    auto decoded = decode (std::move (stream));
+
+    if (! decoded)
+        return nullptr;
+
+    return build (*decoded, targetRate, encodeWav (decoded->frames, decoded->rate));
+}
+
+std::shared_ptr<const RawSample> reload (const RawSample& sample, double targetRate)
+{
+    if (sample.stateBytes == nullptr)
+        return nullptr;
+
+    auto decoded = decode (sample.stateBytes->getData(), sample.stateBytes->getSize());
+
+    if (! decoded)
+        return nullptr;
+
+    return build (*decoded, targetRate, sample.stateBytes);
+}
+} // namespace SampleLoader

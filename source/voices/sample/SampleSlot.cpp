@@ -1,0 +1,460 @@
+#include "SampleSlot.h"
+
+#include "SampleLoader.h"
+#include "SamplePlayerParameters.h"
+#include "SampleProcessing.h"
+#include "engine/DrumType.h"
+#include "plugin/EventIds.h"
+
+#include <cstring>
+
+namespace
+{
+/** Embedded samples are the same when their bytes are; others when name and path are. */
+bool sameReference (const ThumpData& a, const ThumpData& b)
+{
+    const auto aHasBytes = a.getData() != nullptr && a.getSize() > 0;
+    const auto bHasBytes = b.getData() != nullptr && b.getSize() > 0;
+
+    if (aHasBytes || bHasBytes)
+        return aHasBytes && bHasBytes && a.getSize() == b.getSize()
+               && (a.getData() == b.getData() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+
+    return a.getName() == b.getName() && a.getPath() == b.getPath();
+}
+
+size_t bufferBytes (const juce::AudioBuffer<float>& buffer)
+{
+    return (size_t) buffer.getNumChannels() * (size_t) buffer.getNumSamples() * sizeof (float);
+}
+} // namespace
+
+SampleSlot::SampleSlot (const SlotBuildContext& context)
+    : SlotContents (DrumType::kSample),
+      model (context.model),
+      slotIndex (context.slotIndex),
+      envelope (context.model.rates)
+{
+    SplineFormat::writeDefault (sampleShape);
+
+    for (int i = 0; i < kNumVoices; ++i)
+    {
+        auto voice = std::make_shared<SamplePlayerVoice> (context.model, context.slotIndex, *this);
+        sampleVoices.push_back (voice);
+        voices.push_back (std::move (voice));
+    }
+}
+
+SampleSlot::~SampleSlot()
+{
+    shutDown();
+}
+
+void SampleSlot::shutDown()
+{
+    stopping = true;
+    stopTimer();
+    cancelAll();
+
+    worker.signalThreadShouldExit();
+    worker.notify();
+    worker.waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void SampleSlot::activate()
+{
+    startTimer (kTimerPeriodMs);
+}
+
+void SampleSlot::release()
+{
+    shutDown();
+    SlotContents::release();
+}
+
+void SampleSlot::sampleRateChanged()
+{
+    SlotContents::sampleRateChanged();
+
+    // Under the engine lock: only ask; the worker converts the sample for the new rate.
+    reloadRequested = true;
+    requestWork();
+}
+
+void SampleSlot::slotTimerTick()
+{
+    if (pendingShape.load() && isLoaded())
+    {
+        pendingShape = false;
+        checkRequested = true;
+        requestWork();
+        model.aggregator->publish (EventIds::kRefreshDisplay, 0);
+    }
+}
+
+void SampleSlot::timerCallback()
+{
+    processDueCalls();
+    handoff.collectRetired();
+
+    // The tune reaches the sample without the page too (host automation, a restored state).
+    if (isLoaded())
+    {
+        const auto tune = tuneParameter();
+
+        if (tune != processedTune.load() && tune != requestedTune)
+        {
+            requestedTune = tune;
+            markForProcessing();
+        }
+    }
+}
+
+float SampleSlot::playPosition() const
+{
+    for (auto& voice : sampleVoices)
+    {
+        const auto position = voice->playPosition();
+
+        if (position >= 0.0f)
+            return position;
+    }
+
+    return -1.0f;
+}
+
+SamplePlayerVoice* SampleSlot::getVoice (int i) const noexcept
+{
+    return juce::isPositiveAndBelow (i, (int) sampleVoices.size()) ? sampleVoices[(size_t) i].get() : nullptr;
+}
+
+SamplePlayerVoice* SampleSlot::getLastVoice() const noexcept
+{
+    return sampleVoices.empty() ? nullptr : sampleVoices.back().get();
+}
+
+//==============================================================================
+bool SampleSlot::load (const ThumpData& reference, bool force)
+{
+    if (shouldStop() || ! reference.isValid())
+        return false;
+
+    const juce::ScopedLock wl (workLock);
+    return loadLocked (reference, force);
+}
+
+bool SampleSlot::loadFromState (juce::MemoryBlock bytes, const juce::String& path)
+{
+    return load (ThumpData::fromBytes ({}, std::move (bytes), path), true);
+}
+
+bool SampleSlot::loadLocked (const ThumpData& reference, bool force)
+{
+    {
+        const juce::ScopedLock sl (sampleLock);
+
+        if (! force && rawSample != nullptr && sameReference (reference, currentReference))
+            return true;
+    }
+
+    auto raw = SampleLoader::load (reference, model.rates.getSampleRate());
+
+    if (raw == nullptr)
+        return false; // the slot keeps what it had
+
+    refreshCurve (raw->length);
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+        rawSample = raw;
+        currentReference = reference;
+    }
+
+    processLocked (*raw);
+    return true;
+}
+
+ThumpData SampleSlot::getCurrentReference() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return currentReference;
+}
+
+bool SampleSlot::isLoaded() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return rawSample != nullptr;
+}
+
+std::shared_ptr<const RawSample> SampleSlot::getRawSample() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return rawSample;
+}
+
+std::shared_ptr<const juce::MemoryBlock> SampleSlot::getStateBytes() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return rawSample != nullptr ? rawSample->stateBytes : nullptr;
+}
+
+juce::String SampleSlot::getSamplePath() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return rawSample != nullptr ? currentReference.getPath() : juce::String();
+}
+
+size_t SampleSlot::sampleBytes() const
+{
+    size_t total = envelope.allocatedBytes();
+
+    if (auto raw = getRawSample())
+        total += bufferBytes (raw->buffer);
+
+    if (auto processed = handoff.current())
+        total += bufferBytes (processed->buffer);
+
+    return total;
+}
+
+//==============================================================================
+SplineShape SampleSlot::getSampleShape() const
+{
+    const juce::ScopedLock sl (shapeLock);
+    return sampleShape;
+}
+
+void SampleSlot::applySampleShape (const SplineShape& shape)
+{
+    {
+        const juce::ScopedLock sl (shapeLock);
+        sampleShape = shape;
+    }
+
+    if (! isLoaded())
+    {
+        pendingShape = true;
+        return;
+    }
+
+    pendingShape = false;
+    checkRequested = true;
+    requestWork();
+    model.aggregator->publish (EventIds::kRefreshDisplay, 0);
+}
+
+void SampleSlot::setUseEnvelope (bool on)
+{
+    if (useEnvelope.exchange (on) == on)
+        return;
+
+    needsProcessing = true;
+    checkRequested = true;
+    requestWork();
+}
+
+void SampleSlot::setTuneLockNote (bool on)
+{
+    const auto index = ParamLayout::index (slotIndex, SamplePlayerParameters::kTuneLockNote);
+
+    if (on == (model.params.value (index) > 0.0))
+        return;
+
+    // Only the page reads it (to step the tune in semitones): the sample stays as it is.
+    model.params.store (index, on ? 1.0 : 0.0);
+}
+
+void SampleSlot::markForProcessing()
+{
+    if (shouldStop())
+        return;
+
+    needsProcessing = true;
+    processingScheduled = true;
+
+    callAfterDelay (
+        [this]
+        {
+            processingScheduled = false;
+            checkRequested = true;
+            requestWork();
+        },
+        kProcessingDelayMs,
+        kProcessingTimerKey);
+}
+
+double SampleSlot::tuneParameter() const noexcept
+{
+    return model.params.value (ParamLayout::index (slotIndex, SamplePlayerParameters::kTune));
+}
+
+//==============================================================================
+void SampleSlot::requestWork()
+{
+    if (shouldStop())
+        return;
+
+    if (! worker.isThreadRunning())
+        worker.startThread (juce::Thread::Priority::low);
+
+    worker.notify();
+}
+
+bool SampleSlot::waitUntilIdle (int timeoutMs)
+{
+    if (processingScheduled.exchange (false))
+    {
+        // The queued call finds nothing left to do when it runs.
+        checkRequested = true;
+        requestWork();
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    // Flags before the busy mark: the worker raises it before it takes the flags.
+    while (checkRequested.load() || reloadRequested.load() || working.load())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void SampleSlot::Worker::run()
+{
+    while (! threadShouldExit())
+    {
+        owner.working = true;
+
+        {
+            const juce::ScopedLock wl (owner.workLock);
+
+            if (owner.reloadRequested.exchange (false))
+                owner.reloadForRateLocked();
+
+            if (owner.checkRequested.exchange (false))
+                owner.processingCheckLocked();
+        }
+
+        owner.working = false;
+
+        if (! owner.reloadRequested.load() && ! owner.checkRequested.load())
+            wait (-1);
+    }
+}
+
+void SampleSlot::reloadForRateLocked()
+{
+    auto raw = getRawSample();
+    const auto rate = model.rates.getSampleRate();
+
+    if (raw == nullptr || raw->rate == rate)
+        return;
+
+    auto fresh = raw->stateBytes != nullptr ? SampleLoader::reload (*raw, rate)
+                                            : SampleLoader::load (getCurrentReference(), rate);
+
+    if (fresh == nullptr || shouldStop())
+        return;
+
+    refreshCurve (fresh->length);
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+        rawSample = fresh;
+    }
+
+    processLocked (*fresh);
+}
+
+void SampleSlot::processingCheckLocked()
+{
+    auto raw = getRawSample();
+
+    if (raw == nullptr)
+        return;
+
+    const auto curveChanged = refreshCurve (raw->length);
+
+    if (curveChanged || needsProcessing.load())
+        processLocked (*raw);
+}
+
+bool SampleSlot::refreshCurve (int length)
+{
+    SplineShape shape;
+
+    {
+        const juce::ScopedLock sl (shapeLock);
+        shape = sampleShape;
+    }
+
+    // The envelope may replace an invalid shape with the default and marks every record
+    // present: keep that, unless the shape changed meanwhile.
+    const auto before = shape;
+    envelope.update (shape, length);
+
+    if (shape != before)
+    {
+        const juce::ScopedLock sl (shapeLock);
+
+        if (sampleShape == before)
+            sampleShape = shape;
+    }
+
+    // Renders after the first run on the envelope's thread: this thread waits for the curve.
+    while (envelope.isRenderingInBackground())
+    {
+        if (shouldStop())
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    auto changed = false;
+
+    while (envelope.hasPendingResult())
+    {
+        if (envelope.takeResult())
+            changed = true;
+        else
+            juce::Thread::yield();
+    }
+
+    if (envelope.curveLength() != length)
+    {
+        envelope.renderNow (length);
+        changed = envelope.takeResult() || changed;
+    }
+
+    return changed;
+}
+
+void SampleSlot::processLocked (const RawSample& raw)
+{
+    needsProcessing = false;
+
+    const auto* curve = useEnvelope.load() && envelope.isUsable() && envelope.curveLength() == raw.length
+                            ? envelope.curve()
+                            : nullptr;
+    const auto tune = tuneParameter();
+    auto processed = SampleProcessing::process (raw, curve, tune, raw.rate, [this] { return shouldStop(); });
+
+    if (processed == nullptr)
+        return;
+
+    processedTune = tune;
+    handoff.publish (std::move (processed));
+    handoff.collectRetired();
+    model.aggregator->publish (EventIds::kRefreshDisplay, 0);
+}
+
+//==============================================================================
+std::unique_ptr<SlotContents> buildSampleSlot (const SlotBuildContext& context)
+{
+    return std::make_unique<SampleSlot> (context);
+}

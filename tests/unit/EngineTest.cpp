@@ -1,0 +1,251 @@
+// The engine through the processor: where a hit lands (buses, groups, gains), what a slot does
+// with its voices, and the sequencer's steps on the output.
+
+#include "ProcessorFixture.h"
+#include "voices/tom/TomParameters.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kTomSlot = 5;
+constexpr int kMainLeft = 0;
+constexpr int kGroup1Left = 2;
+constexpr int kGroup2Left = 4;
+
+int slotBusLeft (int slot)
+{
+    return 2 * (ThudraSynthesizer::kFirstSlotPair + slot);
+}
+
+float peak (const juce::AudioBuffer<float>& b, int channel)
+{
+    return b.getMagnitude (channel, 0, b.getNumSamples());
+}
+
+/** First sample above threshold at or after from, or −1. */
+int onsetAfter (const std::vector<float>& s, int from, float threshold)
+{
+    for (int i = std::max (0, from); i < (int) s.size(); ++i)
+        if (std::abs (s[(size_t) i]) > threshold)
+            return i;
+
+    return -1;
+}
+} // namespace
+
+class Engine : public ProcessorFixture
+{
+protected:
+    void setParam (int slot, int p, double v) { processor->setParameterValue (slot * 50 + p, v); }
+
+    /** A tom without random spreads and noise: every hit sounds the same. */
+    void makeTomRepeatable (int slot)
+    {
+        setParam (slot, TomParameters::kDecayRandom, 0.0);
+        setParam (slot, TomParameters::kFmRandom, 0.0);
+        setParam (slot, TomParameters::kTuneRandom, 0.0);
+        setParam (slot, TomParameters::kNoise, 0.0);
+        setParam (slot, TomParameters::kDecay, 0.0);
+    }
+
+    juce::AudioBuffer<float>& hit (int slot, int at = 0, int n = 4096)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (slot), 1.0f), at);
+        return render (n, midi);
+    }
+
+    /** Renders numSamples in host blocks and returns one output channel. */
+    std::vector<float> renderChannel (int channel, int numSamples, juce::MidiBuffer firstBlockMidi = {})
+    {
+        std::vector<float> out;
+
+        for (int done = 0; done < numSamples; done += kBlock)
+        {
+            auto& b = render (kBlock, done == 0 ? firstBlockMidi : juce::MidiBuffer());
+            out.insert (out.end(), b.getReadPointer (channel), b.getReadPointer (channel) + kBlock);
+        }
+
+        return out;
+    }
+};
+
+TEST_F (Engine, AHitReachesItsSlotBusItsGroupAndTheMain)
+{
+    auto& out = hit (kTomSlot);
+
+    EXPECT_GT (peak (out, slotBusLeft (kTomSlot)), 0.01f);
+    EXPECT_GT (peak (out, kGroup2Left), 0.001f) << "slots 3 to 9 feed group 2";
+    EXPECT_EQ (peak (out, kGroup1Left), 0.0f);
+    EXPECT_GT (peak (out, kMainLeft), 0.001f);
+
+    for (int slot = 0; slot < 12; ++slot)
+        if (slot != kTomSlot)
+            EXPECT_EQ (peak (out, slotBusLeft (slot)), 0.0f) << "slot bus " << slot;
+}
+
+TEST_F (Engine, SlotBusesAreRawWhileGroupsFollowPanAndVolume)
+{
+    setParam (kTomSlot, ParamLayout::kSlotPan, 0.0);
+    setParam (kTomSlot, ParamLayout::kSlotVolume, 1.0);
+    setParam (kTomSlot, ParamLayout::kSlotStereo, 0.0); // mono: both raw channels carry the drum
+
+    // Send, strip and master effects off, so the group carries the slot times its gains.
+    for (int i : { 1050, 1051, 1052, 1055 })
+        processor->setParameterValue (i, 0.0);
+    processor->setParameterValue (1054, 0.5);
+
+    auto& out = hit (kTomSlot);
+    const auto rawLeft = out.getReadPointer (slotBusLeft (kTomSlot));
+
+    EXPECT_GT (peak (out, slotBusLeft (kTomSlot) + 1), 0.01f) << "the raw bus keeps both channels";
+    EXPECT_EQ (peak (out, kGroup2Left + 1), 0.0f) << "panned hard left";
+
+    for (int i = 0; i < out.getNumSamples(); i += 97)
+        EXPECT_NEAR (out.getSample (kGroup2Left, i), rawLeft[i] * std::sqrt (0.5f), 1e-6f) << i;
+}
+
+TEST_F (Engine, AnEmptySlotSoundsNothingAndCostsNothingAfterwards)
+{
+    auto& table = processor->getModel().slotTable;
+    table.setType (kTomSlot, DrumType::kEmpty);
+    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
+
+    auto& slot = processor->getEngine().getSlot (kTomSlot);
+    ASSERT_EQ (slot.getContents()->voices.size(), 1u);
+
+    auto& out = hit (kTomSlot);
+    EXPECT_EQ (peak (out, kMainLeft), 0.0f);
+    EXPECT_FALSE (slot.getContents()->voices[0]->isVoiceActive()) << "the placeholder ends its note";
+}
+
+TEST_F (Engine, ATypeChangeStopsTheOldVoicesAtOnce)
+{
+    hit (kTomSlot);
+    auto& slot = processor->getEngine().getSlot (kTomSlot);
+    const auto oldVoice = slot.getContents()->voices[0];
+    ASSERT_TRUE (oldVoice->isVoiceActive());
+
+    processor->getModel().slotTable.setType (kTomSlot, DrumType::kSnare);
+    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
+
+    EXPECT_FALSE (oldVoice->isVoiceActive());
+    EXPECT_EQ (slot.getType(), DrumType::kSnare);
+    EXPECT_EQ (processor->getParameterNameText (kTomSlot * 50 + 29), "6.snare clap tone");
+}
+
+TEST_F (Engine, ALongHostBlockPlaysItsNotesAtTheirSamples)
+{
+    makeTomRepeatable (kTomSlot);
+
+    // The same hit at the start of a short block and 12000 samples into a 20000-sample block,
+    // which the processor renders in pieces of at most 8096: the onsets differ by 12000 exactly.
+    const auto& shortBlock = hit (kTomSlot, 0, 4096);
+    const std::vector<float> first (shortBlock.getReadPointer (slotBusLeft (kTomSlot)),
+                                    shortBlock.getReadPointer (slotBusLeft (kTomSlot)) + 4096);
+    render (48000); // let it die away
+
+    const auto& longBlock = hit (kTomSlot, 12000, 20000);
+    const std::vector<float> second (longBlock.getReadPointer (slotBusLeft (kTomSlot)),
+                                     longBlock.getReadPointer (slotBusLeft (kTomSlot)) + 20000);
+
+    const auto onset = onsetAfter (first, 0, 1e-4f);
+    ASSERT_GE (onset, 0);
+    EXPECT_EQ (onsetAfter (second, 0, 1e-4f), 12000 + onset);
+}
+
+//==============================================================================
+class SequencerRender : public Engine
+{
+protected:
+    void SetUp() override
+    {
+        Engine::SetUp();
+        prepare (44100.0, kBlock);
+        makeTomRepeatable (kTomSlot);
+
+        auto& sequencer = processor->getModel().sequencer;
+        sequencer.sequencerMode = true;
+        sequencer.sequencerType = 1;
+    }
+
+    void trig (int pattern, int step, int slot)
+    {
+        processor->getModel().sequencer.setTrig (SequencerSettings::stepIndex (pattern, step, slot), true);
+    }
+};
+
+TEST_F (SequencerRender, StepsLandOnTheTempoGridOverSixteenBars)
+{
+    // Three toms, each once a bar on its own bus, at steps whose exact times fall on and between
+    // samples; a bar is long enough for each hit to die away before the next.
+    const std::pair<int, int> slotSteps[] = { { 5, 3 }, { 6, 10 }, { 7, 13 } };
+
+    for (auto [slot, step] : slotSteps)
+    {
+        makeTomRepeatable (slot);
+        trig (1, step, slot);
+    }
+
+    juce::MidiBuffer start;
+    start.addEvent (juce::MidiMessage::noteOn (1, 61, 1.0f), 100); // pattern 1 at sample 100
+    const auto s = 44100.0 / 8.0;
+    const auto total = (int) (16 * 16 * s) + 4096;
+
+    std::vector<std::vector<float>> buses (3);
+    for (int done = 0; done < total; done += kBlock)
+    {
+        auto& b = render (kBlock, done == 0 ? start : juce::MidiBuffer());
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto* bus = b.getReadPointer (slotBusLeft (slotSteps[i].first));
+            buses[i].insert (buses[i].end(), bus, bus + kBlock);
+        }
+    }
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto step = slotSteps[i].second;
+        const auto first = 100 + (int) std::ceil (step * s);
+        const auto delay = onsetAfter (buses[i], first - 50, 1e-4f) - first; // the sound's own onset
+        ASSERT_GE (delay, 0);
+
+        for (int bar = 0; bar < 16; ++bar)
+        {
+            const auto expected = 100 + (int) std::ceil ((bar * 16 + step) * s);
+            EXPECT_EQ (onsetAfter (buses[i], expected - 50, 1e-4f), expected + delay) << "bar " << bar << " step " << step;
+        }
+    }
+}
+
+TEST_F (SequencerRender, ANoteOffThenANoteOnInOneBlockStillRestarts)
+{
+    trig (2, 0, kTomSlot);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (1, 38), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 38, 1.0f), 200);
+    auto& out = render (kBlock, midi);
+
+    const std::vector<float> bus (out.getReadPointer (slotBusLeft (kTomSlot)), out.getReadPointer (slotBusLeft (kTomSlot)) + kBlock);
+    const auto onset = onsetAfter (bus, 0, 1e-4f);
+    EXPECT_GE (onset, 200);
+    EXPECT_LE (onset, 210);
+    EXPECT_EQ (processor->getEngine().getSequencerClock().getCurrentPattern(), 2);
+}
+
+TEST_F (SequencerRender, AllNotesOffStopsTheClockAndAutoplay)
+{
+    trig (0, 0, kTomSlot);
+    processor->getModel().sequencer.autoplay = true;
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 300);
+    render (kBlock, midi);
+
+    EXPECT_FALSE (processor->getEngine().getSequencerClock().isRunning());
+    EXPECT_FALSE (processor->getModel().sequencer.autoplay.load());
+}
