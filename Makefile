@@ -73,6 +73,10 @@ test-fuzz:
 	$(FUZZ_DIR)/tests/fuzz/make_sample_seeds $(FUZZ_DIR)/corpus/sample_loader
 	$(FUZZ_DIR)/tests/fuzz/sample_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/sample_loader
+	mkdir -p $(FUZZ_DIR)/corpus/plugin_state
+	$(FUZZ_DIR)/tests/fuzz/make_state_seeds $(FUZZ_DIR)/corpus/plugin_state
+	$(FUZZ_DIR)/tests/fuzz/plugin_state_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 \
+		-dict=tests/fuzz/state.dict -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/plugin_state
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz out

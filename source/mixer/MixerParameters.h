@@ -107,7 +107,7 @@ inline void writeMixerDefaults (ParameterArray& params) noexcept
     auto write = [&params] (int block, const auto& table)
     {
         for (auto& entry : table)
-            params.store (index (block, entry.offset), entry.defaultValue);
+            params.store (index (block, entry.offset), asHostValue (entry.defaultValue));
     };
 
     write (kGroup1Block, StripParameters::kGroup1Table);

@@ -57,4 +57,24 @@ Stream& thisThread() noexcept;
 
 /** Next value of the calling thread's stream, 0 to kMax. Any thread. */
 inline int next() noexcept { return thisThread().next(); }
+
+/**
+    While it lives, the calling thread's stream starts again from seed; afterwards it goes on
+    where it was. Work that draws random numbers while it builds something (a grain texture, a
+    slot's voices) then builds the same thing every time, and leaves the thread's other draws
+    as they would have been.
+*/
+class ScopedSequence
+{
+public:
+    explicit ScopedSequence (uint32_t seed) noexcept : stream (thisThread()), outer (stream) { stream.seed (seed); }
+    ~ScopedSequence() { stream = outer; }
+
+    ScopedSequence (const ScopedSequence&) = delete;
+    ScopedSequence& operator= (const ScopedSequence&) = delete;
+
+private:
+    Stream& stream;
+    const Stream outer;
+};
 } // namespace ClassicRand

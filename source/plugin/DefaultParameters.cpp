@@ -12,7 +12,7 @@ void writeDefaultParameters (ParameterArray& params)
     params.fill (0.5);
 
     for (int slot = 0; slot < ParamLayout::kNumEngineSlots; ++slot)
-        params.store (ParamLayout::index (slot, ParamLayout::kSlotStereo), kStereoChoice);
+        params.store (ParamLayout::index (slot, ParamLayout::kSlotStereo), ParamLayout::asHostValue (kStereoChoice));
 
     writeMixerDefaults (params);
 }

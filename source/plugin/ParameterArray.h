@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 
 /** Layout of the parameter array: index = block * kParamsPerBlock + parameter. */
@@ -36,6 +37,14 @@ constexpr int kVelocityDepth = kMasterBlock * kParamsPerBlock + 10;
 
 constexpr int index (int block, int parameter) noexcept { return block * kParamsPerBlock + parameter; }
 constexpr bool isValidIndex (int i) noexcept { return i >= 0 && i < kNumParameters; }
+
+/** v as a host holds a parameter: a float (v itself when no float holds it). Defaults are stored
+    this way, and a restored state stores every parameter this way, so that a restored instance
+    holds exactly what the saved one held. */
+inline double asHostValue (double v) noexcept
+{
+    return std::isfinite (v) && std::abs (v) <= FLT_MAX ? static_cast<double> (static_cast<float> (v)) : v;
+}
 
 /** A choice stored as index / 100. */
 inline int decodeChoice (double value) noexcept { return static_cast<int> (value * 100.0 + 0.5); }

@@ -3,29 +3,33 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string_view>
 
 class VorlaPulsorAudioProcessor;
 
 /**
-    The instance's state as the host stores it: one UTF-8 XML document with the root "Pulsor".
-    Host's main thread (the message thread).
+    The instance's state as the host stores it: one UTF-8 XML document with the root "Pulsor"
+    holding the parameters, the slot types, each slot's transient, grain source, sample and
+    shapes, the routing, the sequencer settings and the patterns.
+
+    Host's main thread (the message thread). Neither call makes the audio thread wait: slots
+    being rebuilt are skipped by the render, everything else is stored in single values.
 */
 namespace PluginState
 {
-/** Builds the document. */
-juce::String toXmlText (VorlaPulsorAudioProcessor& processor);
-
-/** Writes the document's UTF-8 bytes. */
+/** Writes the document's UTF-8 bytes (no terminating zero). A slot rebuild still pending is
+    carried out first, so that every slot has what its type saves. */
 void write (VorlaPulsorAudioProcessor& processor, juce::MemoryBlock& destination);
 
-/** Restores from a document; bytes that do not parse, or have no root, change nothing and
-    give false. */
+/** Restores from a document. Bytes that are not one complete, well-formed document within the
+    reader's limits change nothing and give false. */
 bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInBytes);
 
 /** A number as the state writes it, read back exactly; nothing for text that is not a finite
-    number. Independent of the host's locale. */
+    number. Leading and trailing blanks are ignored. Independent of the host's locale. */
+std::optional<double> parseDouble (std::string_view text);
 std::optional<double> parseDouble (const juce::String& text);
 
 /** The decimal number after the last "_" of a name, or −1 when there is none. */
-int trailingIndex (const juce::String& name);
+int trailingIndex (std::string_view name);
 } // namespace PluginState

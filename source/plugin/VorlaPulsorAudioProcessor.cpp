@@ -161,10 +161,7 @@ juce::AudioProcessorEditor* VorlaPulsorAudioProcessor::createEditor()
 //==============================================================================
 void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    const auto hostRate = getSampleRate() > 0.0 ? getSampleRate() : sampleRate;
-
-    if (hostRate > 0.0 && model.rates.getSampleRateF() != static_cast<float> (hostRate))
-        announceSampleRate (hostRate);
+    adoptHostSampleRate (sampleRate);
 
     if (sampleRate > 0.0)
         model.rates.setSampleRate (sampleRate);
@@ -177,6 +174,14 @@ void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 void VorlaPulsorAudioProcessor::processorLayoutsChanged()
 {
     updateOutputMap();
+}
+
+void VorlaPulsorAudioProcessor::adoptHostSampleRate (double fallbackRate)
+{
+    const auto hostRate = getSampleRate() > 0.0 ? getSampleRate() : fallbackRate;
+
+    if (hostRate > 0.0 && model.rates.getSampleRateF() != static_cast<float> (hostRate))
+        announceSampleRate (hostRate);
 }
 
 void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)

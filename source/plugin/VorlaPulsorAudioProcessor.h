@@ -75,6 +75,12 @@ public:
     /** Tells the host that the slot types, and so the parameter names, changed. */
     void parameterNamesChanged();
 
+    /** Takes the sample rate the host has given (or else fallbackRate) when it differs from the
+        instance's, and announces it. prepareToPlay does this; a state loaded or saved before the
+        first prepareToPlay does it too, so that the slots it builds fit the host's rate.
+        Message thread. */
+    void adoptHostSampleRate (double fallbackRate = 0.0);
+
     void onEvent (int id, int value) override;
 
     //==============================================================================

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "ScratchFolder.h"
+
 #include <cstdlib>
 
 // The test thread is the message thread, as a host's main thread would be.
@@ -10,8 +12,8 @@
 // the plug-ins write per user stays out of the real home.
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("pulsor-host-tests-home", "", false);
+    const ScratchFolder scratch ("pulsor-host-tests-home");
+    const auto& home = scratch.getFolder();
 
     if (! home.getChildFile (".lv2").createDirectory()
         || ! juce::File (PULSOR_TEST_LV2_BUNDLE).createSymbolicLink (home.getChildFile (".lv2/VorlaPulsor2.lv2"), true))
@@ -30,6 +32,5 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    home.deleteRecursively (false);
     return result;
 }

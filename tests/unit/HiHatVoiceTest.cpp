@@ -268,14 +268,15 @@ TEST (HiHatVoice, DefaultsAreWrittenAndOthersKept)
     const auto& p = rig.test.model.params;
     auto at = [&] (int offset) { return p.raw (ParamLayout::index (kSlot, offset)); };
 
-    EXPECT_DOUBLE_EQ (at (kGrainMix), 0.15);
-    EXPECT_DOUBLE_EQ (at (kAnalogMix), 0.75);
-    EXPECT_DOUBLE_EQ (at (kAnalogComplexity), 0.8);
-    EXPECT_DOUBLE_EQ (at (kNoise), 0.2);
-    EXPECT_DOUBLE_EQ (at (kNoiseColor), 0.65);
-    EXPECT_DOUBLE_EQ (at (ParamLayout::kSlotStereo), 0.01);
-    EXPECT_DOUBLE_EQ (at (ParamLayout::kSlotPan), 0.5);
-    EXPECT_DOUBLE_EQ (at (ParamLayout::kSlotVolume), 0.5);
+    // Defaults are stored as the floats a host holds.
+    EXPECT_EQ (at (kGrainMix), ParamLayout::asHostValue (0.15));
+    EXPECT_EQ (at (kAnalogMix), ParamLayout::asHostValue (0.75));
+    EXPECT_EQ (at (kAnalogComplexity), ParamLayout::asHostValue (0.8));
+    EXPECT_EQ (at (kNoise), ParamLayout::asHostValue (0.2));
+    EXPECT_EQ (at (kNoiseColor), ParamLayout::asHostValue (0.65));
+    EXPECT_EQ (at (ParamLayout::kSlotStereo), ParamLayout::asHostValue (0.01));
+    EXPECT_EQ (at (ParamLayout::kSlotPan), 0.5);
+    EXPECT_EQ (at (ParamLayout::kSlotVolume), 0.5);
     EXPECT_DOUBLE_EQ (at (kOpenDecay), 0.123);
     EXPECT_DOUBLE_EQ (at (kNoiseMix), 0.456);
 

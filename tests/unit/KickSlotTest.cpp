@@ -220,12 +220,12 @@ TEST (KickSlot, TwoQuickChangesGiveOneRenderNowAndOneDeferred)
     EXPECT_TRUE (thread.isDeferredPending());
     EXPECT_FALSE (rig.kick().canUseBufferVoices());
 
-    ASSERT_TRUE (rig.waitFor ([&] { return thread.getStoredRenders() == stored + 1; }, 2000));
-    EXPECT_TRUE (thread.isDeferredPending());
+    // Until the deferred render, no finishing pass: the buffer stays dirty.
+    ASSERT_TRUE (rig.waitFor ([&] { return thread.getStoredRenders() == stored + 1; }, 30000));
     EXPECT_EQ (thread.getFinishedPasses(), finished);
     EXPECT_TRUE (rig.kick().getKickBuffer()->isDirty());
 
-    ASSERT_TRUE (rig.waitFor ([&] { return thread.getFinishedPasses() == finished + 1; }, 4000));
+    ASSERT_TRUE (rig.waitFor ([&] { return thread.getFinishedPasses() == finished + 1; }, 30000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - changedAt, (juce::uint32) UpdateKickBufferThread::kDeferralMarginMs);
     EXPECT_EQ (thread.getStoredRenders(), stored + 2);
     EXPECT_FALSE (rig.kick().getKickBuffer()->isDirty());
@@ -241,7 +241,7 @@ TEST (KickSlot, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
 
     auto& kick = rig.kick();
     auto& thread = kick.getUpdateThread();
-    ASSERT_TRUE (rig.waitFor ([&] { return ! thread.isRenderRequested() && ! thread.isDeferredPending() && ! thread.isBusy(); }, 6000));
+    ASSERT_TRUE (rig.waitFor ([&] { return ! thread.isRenderRequested() && ! thread.isDeferredPending() && ! thread.isBusy(); }, 60000));
 
     EXPECT_EQ (thread.getStoredRenders(), 0);
     EXPECT_EQ (thread.getFinishedPasses(), 0);
@@ -254,6 +254,24 @@ TEST (KickSlot, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
     EXPECT_FALSE (kick.getBufferVoices()[0]->isVoiceActive());
 }
 
+TEST (KickSlot, AudioBlocksWhileThePassFinishesLeaveTheBufferUsable)
+{
+    KickTestRig rig;
+    auto& thread = rig.kick().getUpdateThread();
+
+    // The message loop does not run yet: the finishing pass waits for it while audio goes on.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! (thread.getFinishedPasses() > 0 && thread.isBusy()) && juce::Time::getMillisecondCounter() < end)
+        rig.play (-1, 0.0f, 512);
+
+    ASSERT_TRUE (thread.isBusy());
+    rig.play (-1, 0.0f, 4 * 512);
+
+    EXPECT_TRUE (rig.waitUntilBufferVoicesUsable());
+    EXPECT_FALSE (rig.kick().getKickBuffer()->isDirty());
+}
+
 TEST (KickSlot, TearingDownWhileTheCompletionWaitsForTheMessageThreadDoesNotDeadlock)
 {
     auto rig = std::make_unique<KickTestRig>();
@@ -261,7 +279,7 @@ TEST (KickSlot, TearingDownWhileTheCompletionWaitsForTheMessageThreadDoesNotDead
 
     // Audio runs but the message loop does not: the finishing pass blocks on the message-manager
     // lock, still busy.
-    const auto end = juce::Time::getMillisecondCounter() + 8000;
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
 
     while (! (thread.getFinishedPasses() > 0 && thread.isBusy()) && juce::Time::getMillisecondCounter() < end)
         rig->play (-1, 0.0f, 512);

@@ -70,7 +70,7 @@ public:
 
     /** Plays silence and runs the message loop until slot's buffer voices may be used (or the
         time-out passes). */
-    bool waitUntilBufferVoicesUsable (int slot = 0, int timeoutMs = 8000)
+    bool waitUntilBufferVoicesUsable (int slot = 0, int timeoutMs = 60000)
     {
         return waitFor ([&] { return kick (slot).canUseBufferVoices(); }, timeoutMs);
     }

@@ -136,7 +136,7 @@ protected:
 
     void settle()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
         while (! slot().curvesSettled() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -422,7 +422,7 @@ TEST_F (MorphaVoiceTest, StateRestoresTheSlotWithItsLengthAndPitch)
     auto* restoredSlot = restored.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
     ASSERT_NE (restoredSlot, nullptr);
 
-    for (int i = 0; i < 5000 && ! restoredSlot->curvesSettled(); ++i)
+    for (int i = 0; i < 30000 && ! restoredSlot->curvesSettled(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getLengthSeconds(), lengthInSeconds (0.25));

@@ -112,8 +112,9 @@ TEST_F (Processor, FreshInstanceHasTheDefaults)
     auto fresh = std::make_unique<VorlaPulsorAudioProcessor>(); // never prepared: slots still empty
     auto& p = fresh->getModel().params;
 
+    // Stored as the floats a host holds, so that a saved and restored instance holds them too.
     for (int slot = 0; slot < 12; ++slot)
-        EXPECT_DOUBLE_EQ (p.raw (slot * 50 + 39), 0.01);
+        EXPECT_EQ (p.raw (slot * 50 + 39), ParamLayout::asHostValue (0.01));
 
     const std::pair<int, double> mixer[] = { { 1000, 0.05 }, { 1002, 0.4 }, { 1003, 0.02 }, { 1004, 0.55 },
                                              { 1005, 0.25 }, { 1050, 0.15 }, { 1052, 0.2 }, { 1102, 0.1 },
@@ -121,7 +122,7 @@ TEST_F (Processor, FreshInstanceHasTheDefaults)
                                              { 753, 0.45 }, { 800, 0.5 }, { 1200, 0.5 } };
 
     for (auto [index, value] : mixer)
-        EXPECT_DOUBLE_EQ (p.raw (index), value) << index;
+        EXPECT_EQ (p.raw (index), ParamLayout::asHostValue (value)) << index;
 }
 
 TEST_F (Processor, ParameterChangesReachTheEditorThroughEvents)

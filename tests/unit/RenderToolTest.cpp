@@ -5,6 +5,7 @@
 #include "MidiFileReader.h"
 #include "OfflineRender.h"
 #include "RenderOptions.h"
+#include "ScratchFolder.h"
 #include "plugin/PluginState.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
@@ -18,38 +19,17 @@ namespace
 {
 constexpr int kTicksPerQuarter = 960;
 
-/** A folder of its own for one test, removed afterwards. */
-struct ScratchFolder
+/** Every entry of the folder, hidden ones too: a temporary file left behind is a partial output. */
+juce::StringArray namesIn (const ScratchFolder& scratch)
 {
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("pulsor-render-test", "", false))
-    {
-        folder.createDirectory();
-    }
+    juce::StringArray result;
 
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    for (const auto& f : scratch.getFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
+        result.add (f.getFileName());
 
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::StringArray names() const
-    {
-        juce::StringArray result;
-
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
-            result.add (f.getFileName());
-
-        // Hidden files too: a temporary file left behind is a partial output.
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-            if (f.isHidden())
-                result.add (f.getFileName());
-
-        result.sort (false);
-        return result;
-    }
-
-    juce::File folder;
-};
+    result.sort (false);
+    return result;
+}
 
 struct ToolRun
 {
@@ -283,7 +263,7 @@ TEST_P (RenderToolRejects, WithOneLineAndNoOutput)
         arguments.add (text.startsWith ("@") ? scratch.file (text.substring (1)).getFullPathName() : text);
     }
 
-    const auto before = scratch.names();
+    const auto before = namesIn (scratch);
     const auto run = runTool (arguments);
     const auto message = run.output.trim();
 
@@ -291,7 +271,7 @@ TEST_P (RenderToolRejects, WithOneLineAndNoOutput)
     EXPECT_FALSE (message.containsChar ('\n')) << message;
     EXPECT_TRUE (message.startsWith ("pulsor-render: error: ")) << message;
     EXPECT_TRUE (message.contains (GetParam().expected)) << message;
-    EXPECT_EQ (scratch.names(), before);
+    EXPECT_EQ (namesIn (scratch), before);
     EXPECT_EQ (scratch.file ("existing.wav").loadFileAsString(), "keep me");
 }
 
@@ -354,7 +334,7 @@ TEST (RenderTool, DemoRenderHasTheRequestedFormatAndLength)
     EXPECT_EQ (facts.length, (juce::int64) std::ceil ((DemoGroove::lengthSeconds (240.0) + RenderOptions::kDefaultTailSeconds) * 44100.0));
     EXPECT_TRUE (facts.allFinite);
     EXPECT_LE (facts.mainPeak, 1.0f); // the output guard holds the main pair within full scale
-    EXPECT_EQ (scratch.names(), juce::StringArray { "demo.wav" });
+    EXPECT_EQ (namesIn (scratch), juce::StringArray { "demo.wav" });
 }
 
 TEST (RenderTool, AllBusesWritesThirtyTwoChannels)
@@ -403,7 +383,7 @@ TEST (RenderTool, InterruptedRenderLeavesNothing)
 
     EXPECT_NE (process.getExitCode(), 0u);
     EXPECT_TRUE (output.contains ("pulsor-render: error: interrupted")) << output;
-    EXPECT_TRUE (scratch.names().isEmpty()) << scratch.names().joinIntoString (", ");
+    EXPECT_TRUE (namesIn (scratch).isEmpty()) << namesIn (scratch).joinIntoString (", ");
 }
 
 //==============================================================================
@@ -484,6 +464,14 @@ TEST (RenderTool, StateRoundTrip)
     ASSERT_NE (xml, nullptr);
     ASSERT_TRUE (xml->hasTagName ("Pulsor"));
 
+    // Given back unchanged, a state is saved again byte for byte (hosts compare them).
+    const auto unchanged = scratch.file ("unchanged.xml");
+    ASSERT_EQ (runTool ({ "--demo", "--seconds", "0.2", "--state", first.getFullPathName(), "--out",
+                          scratch.file ("u.wav").getFullPathName(), "--save-state", unchanged.getFullPathName() })
+                   .exitCode,
+               0);
+    EXPECT_EQ (unchanged.loadFileAsString(), first.loadFileAsString());
+
     // A user's changes: a volume, a type, the routing and the sequencer (values a float holds
     // exactly, because the host path stores parameters as floats).
     xml->setAttribute ("param_47", "0.25");
@@ -513,7 +501,7 @@ TEST (RenderTool, StateRoundTrip)
     {
         const auto name = xml->getAttributeName (i);
 
-        if (name.startsWith ("param_"))
+        if (name.startsWith ("param_") && name.substring (6).containsOnly ("0123456789"))
             EXPECT_EQ (PluginState::parseDouble (saved->getStringAttribute (name)),
                        (double) (float) *PluginState::parseDouble (xml->getStringAttribute (name)))
                 << name.toStdString();

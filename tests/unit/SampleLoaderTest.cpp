@@ -1,4 +1,5 @@
 #include "AudioFileBytes.h"
+#include "ScratchFolder.h"
 #include "voices/sample/SampleLoader.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,13 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-/** A file in a fresh temporary folder, removed with the fixture. */
-class TempFolder
+/** Writes a file into a scratch folder. */
+juce::File writeFile (const ScratchFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
 {
-public:
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
-    {
-        auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    juce::File child (const juce::String& name) const { return folder.getChildFile (name); }
-
-private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("pulsor-sample-test", {}, false);
-};
+    auto file = folder.file (name);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
 } // namespace
 
 //==============================================================================
@@ -274,9 +262,9 @@ TEST (SampleLoader, FloatGarbageBecomesSilenceOrIsLimited)
 
 TEST (SampleLoader, OnlyRegularFilesAtAbsolutePathsAreRead)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const auto bytes = wav (makeFrames (2, 700, ramp), 44100.0, 16);
-    const auto file = folder.write ("take.wav", bytes);
+    const auto file = writeFile (folder, "take.wav", bytes);
 
     const auto raw = SampleLoader::load (ThumpData::fromFile (file), 44100.0);
     ASSERT_NE (raw, nullptr);
@@ -284,7 +272,7 @@ TEST (SampleLoader, OnlyRegularFilesAtAbsolutePathsAreRead)
     ASSERT_NE (raw->stateBytes, nullptr);
     EXPECT_EQ (*raw->stateBytes, bytes) << "the state embeds the file as it is";
 
-    const auto fifo = folder.child ("pipe.wav");
+    const auto fifo = folder.file ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     struct Case
@@ -293,8 +281,8 @@ TEST (SampleLoader, OnlyRegularFilesAtAbsolutePathsAreRead)
         juce::String path;
     };
 
-    for (auto c : { Case { "missing", folder.child ("missing.wav").getFullPathName() },
-                    Case { "folder", folder.child ("").getFullPathName() },
+    for (auto c : { Case { "missing", folder.file ("missing.wav").getFullPathName() },
+                    Case { "folder", folder.file ("").getFullPathName() },
                     Case { "fifo without a writer", fifo.getFullPathName() },
                     Case { "device", "/dev/zero" },
                     Case { "relative", "take.wav" },

@@ -1,4 +1,5 @@
 #include "AudioFileBytes.h"
+#include "ScratchFolder.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/sample/SampleLoader.h"
 #include "voices/sample/SamplePlayerParameters.h"
@@ -415,9 +416,8 @@ TEST_F (SamplePlayerTest, SameReferenceLoadsOnceExceptFromAState)
     EXPECT_NE (slot().getRawSample(), first);
 
     // Files compare by name and path.
-    const auto folder = juce::File::createTempFile ("");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("a.wav");
+    const ScratchFolder folder;
+    const auto file = folder.file ("a.wav");
     file.replaceWithData (bytes.getData(), bytes.getSize());
 
     ASSERT_TRUE (slot().load (ThumpData::fromFile (file)));
@@ -430,7 +430,6 @@ TEST_F (SamplePlayerTest, SameReferenceLoadsOnceExceptFromAState)
     EXPECT_EQ (slot().getSamplePath(), file.getFullPathName());
     ASSERT_NE (slot().getStateBytes(), nullptr);
     EXPECT_EQ (*slot().getStateBytes(), bytes);
-    folder.deleteRecursively();
 }
 
 TEST_F (SamplePlayerTest, SampleRateChangeConvertsTheSampleAgain)

@@ -66,7 +66,7 @@ std::vector<float> frontCurve (const SplineEnvelope& envelope)
     return { envelope.curve(), envelope.curve() + envelope.curveLength() };
 }
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 

@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "voices/kick/ThudraParameters.h"
 #include "voices/thump/ThumpPlayer.h"
 
@@ -125,10 +126,6 @@ juce::MemoryBlock withDataSize (juce::MemoryBlock wav, juce::uint32 size)
     return wav;
 }
 
-juce::File tempFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pulsor-thump-test-" + name);
-}
 } // namespace
 
 TEST (ThumpPlayer, FadeLengthFollowsThumpLength)
@@ -282,8 +279,8 @@ TEST (ThumpPlayer, UnusableFilesAreRefusedAndTheOldThumpKeepsPlaying)
         player->addChild (child);
         ASSERT_TRUE (player->loadThump (recordOf ("good", good)));
 
-        auto file = tempFile (juce::String (c.name) + ".wav");
-        file.deleteFile();
+        const ScratchFolder scratch;
+        const auto file = scratch.file (juce::String (c.name) + ".wav");
 
         if (juce::String (c.name) == "empty")
             ASSERT_TRUE (file.create().wasOk());
@@ -294,7 +291,7 @@ TEST (ThumpPlayer, UnusableFilesAreRefusedAndTheOldThumpKeepsPlaying)
         EXPECT_FALSE (player->loadThumpFile (file));
 
         // The file is remembered as the current thump, but the sound stays.
-        EXPECT_EQ (player->currentThump().getName(), juce::String ("pulsor-thump-test-") + c.name);
+        EXPECT_EQ (player->currentThump().getName(), juce::String (c.name));
         EXPECT_EQ (child->currentThump().getPath(), file.getFullPathName());
         EXPECT_FLOAT_EQ (PlayerRig::playNote (*player)[0], 1.0f);
         EXPECT_FLOAT_EQ (PlayerRig::playNote (*child)[0], 1.0f);
@@ -305,8 +302,6 @@ TEST (ThumpPlayer, UnusableFilesAreRefusedAndTheOldThumpKeepsPlaying)
             EXPECT_FALSE (player->loadThump (recordOf ("bad bytes", c.bytes)));
             EXPECT_NE (player->currentThump().getName(), "bad bytes");
         }
-
-        file.deleteFile();
     }
 }
 
@@ -319,20 +314,19 @@ TEST (ThumpPlayer, LongFilesAreCutAndNonFiniteSamplesSilenced)
     samples[3] = std::numeric_limits<float>::quiet_NaN();
     samples[5] = std::numeric_limits<float>::infinity();
 
-    auto file = tempFile ("long.wav");
+    const ScratchFolder scratch;
+    const auto file = scratch.file ("long.wav");
     const auto bytes = makeWav (samples, kRate, 32);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     ASSERT_TRUE (player->loadThumpFile (file));
     EXPECT_EQ (player->getSamples()->size(), ThumpSamples::kMaxLength);
-    EXPECT_EQ (player->currentThump().getName(), "pulsor-thump-test-long");
+    EXPECT_EQ (player->currentThump().getName(), "long");
 
     const auto out = PlayerRig::playNote (*player);
     EXPECT_FLOAT_EQ (out[0], 1.0f); // normalised, the bad samples ignored
     EXPECT_EQ (out[3], 0.0f);
     EXPECT_EQ (out[5], 0.0f);
-
-    file.deleteFile();
 }
 
 TEST (ThumpPlayer, ChildrenShareTheMastersThump)

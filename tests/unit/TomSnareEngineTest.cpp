@@ -19,6 +19,8 @@ struct TomSnareSlots : ProcessorFixture
     {
         const auto length = (int) kSampleRate;
         juce::AudioBuffer<float> main (2, length), own (2, length);
+        main.clear();
+        own.clear();
 
         for (int pos = 0; pos + kBlock <= length; pos += kBlock)
         {

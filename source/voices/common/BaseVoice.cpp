@@ -26,5 +26,5 @@ void BaseVoice::writeDefaults (const VoiceParameterTable& table) noexcept
 
 void BaseVoice::writeParam (int p, double v) noexcept
 {
-    model.params.store (slotParams.firstIndex() + p, v);
+    model.params.store (slotParams.firstIndex() + p, ParamLayout::asHostValue (v));
 }

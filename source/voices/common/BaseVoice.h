@@ -47,7 +47,7 @@ protected:
     /** Writes every default of the table that is not kKeepValue. */
     void writeDefaults (const VoiceParameterTable& table) noexcept;
 
-    /** Stores v as the slot's parameter p, as a type's defaults do. */
+    /** Stores v as the slot's parameter p, as a type's defaults do: as the float a host holds. */
     void writeParam (int p, double v) noexcept;
 
     double sampleRate() const noexcept { return model.rates.getSampleRate(); }

@@ -1,5 +1,6 @@
 #include "GranularBuffer.h"
 
+#include "platform/ClassicRand.h"
 #include "voices/thump/ThumpCatalogue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -57,12 +58,14 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
                                 bool partial,
                                 int textureLength,
                                 float step,
-                                InitialBuild initialBuild)
+                                InitialBuild initialBuild,
+                                uint32_t seed)
     : eventAggregator (std::move (aggregator)),
       rates (engineRates),
       length (std::max (0, textureLength)),
       positionStep (step),
       isPart (partial),
+      randomSeed (seed),
       // Not zeroed: readers see only what a build has published.
       storage (new std::atomic<float>[(size_t) std::max (1, length)])
 {
@@ -217,6 +220,8 @@ void GranularBuffer::build (bool withPartialTextures)
     ready.store (false, std::memory_order_release);
     builtLength.store (0, std::memory_order_release);
     lastStats = {};
+
+    const ClassicRand::ScopedSequence randomSequence (randomSeed);
 
     const auto sampleRate = rates.getSampleRate();
 

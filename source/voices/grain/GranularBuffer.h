@@ -70,14 +70,18 @@ public:
 
     /** Loads record (or the fallback resource) and, unless isPart, adds the partial textures.
         length is the texture length in samples, positionStep the source advance per grain as a
-        fraction of the grain length. The loading thread. */
+        fraction of the grain length. Every build draws its random grain hops from the sequence
+        randomSeed starts, so a texture depends only on its source, length, rate and seed: a
+        slot rebuilt from a saved state sounds as the saved one did. Buffers that should differ
+        from each other get different seeds. The loading thread. */
     GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
                     const EngineRates& rates,
                     const ThumpData& record,
                     bool isPart = false,
                     int length = kSlotLength,
                     float positionStep = kSlotPositionStep,
-                    InitialBuild initialBuild = InitialBuild::now);
+                    InitialBuild initialBuild = InitialBuild::now,
+                    uint32_t randomSeed = 1);
 
     ~GranularBuffer();
 
@@ -142,6 +146,7 @@ private:
     const int length;
     const float positionStep;
     const bool isPart;
+    const uint32_t randomSeed;
 
     std::unique_ptr<std::atomic<float>[]> storage;
     std::atomic<int> builtLength { 0 };

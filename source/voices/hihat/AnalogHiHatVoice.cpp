@@ -28,7 +28,11 @@ AnalogHiHatVoice::AnalogHiHatVoice (InstrumentModel& m, int slotIndex, const juc
       bank (std::move (b))
 {
     updateEnvelopeFactors();
+    warmUpBank();
+}
 
+void AnalogHiHatVoice::warmUpBank() noexcept
+{
     const auto warmUp = static_cast<int> ((ClassicRand::next() / kWarmUpRandomDivisor + kWarmUpBase) * kMaxBlockSamples);
     bank->renderBank (warmUp, AnalogHihatBuffer::kNumChannels);
     bank->startBlock();

@@ -48,6 +48,11 @@ public:
     /** Follow the smoothed envelope (cymbals) instead of the plain one. Audio thread. */
     void setSmoothedOutput (bool shouldSmooth) noexcept { smoothedOutput = shouldSmooth; }
 
+    /** Advances the bank by a random 404 to 809 samples, so that it does not start from its
+        initial phases (the constructor does this once). Message thread, while the bank is not
+        live. */
+    void warmUpBank() noexcept;
+
     /** The slow, default decay and release factors from the current sample rate. Message
         thread while the voice does not render (construction, or under the engine lock). */
     void updateEnvelopeFactors() noexcept;

@@ -70,6 +70,10 @@ void AnalogHihatBuffer::reset() noexcept
     for (auto& s : svf)
         s = {};
 
+    // The stepping above 44.1 kHz is oscillator state too.
+    stepAccumulator = 0.0f;
+    held = 0.0f;
+
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
         noiseFilter[ch].reset();

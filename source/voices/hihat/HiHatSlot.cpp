@@ -3,11 +3,15 @@
 #include "CymbalVoice.h"
 #include "HiHatVoice.h"
 #include "engine/DrumType.h"
+#include "platform/ClassicRand.h"
 #include "voices/thump/ThumpCatalogue.h"
 
 namespace
 {
 constexpr int kVoicesPerSlot = 3;
+
+/** Where the voices' random warm-ups of the shared bank come from. */
+constexpr uint32_t kWarmUpSeed = 1;
 
 constexpr const char* kHiHatGrainSource = "hat3";
 
@@ -54,6 +58,20 @@ HiHatSlotContents::HiHatSlotContents (int drumType, std::shared_ptr<GranularBuff
 void HiHatSlotContents::initDefaultParameters()
 {
     SlotContents::initDefaultParameters();
+
+    // The bank starts again from its initial state, warmed up with this type's defaults (not
+    // with whatever the slot's parameters held before) and with draws that differ from voice to
+    // voice but not from build to build: a slot built again, from a saved state, sounds as the
+    // one saved. The contents are not live yet.
+    if (bank != nullptr)
+    {
+        bank->reset();
+        const ClassicRand::ScopedSequence warmUps (kWarmUpSeed);
+
+        for (auto& voice : voices)
+            if (auto* hat = dynamic_cast<HiHatVoice*> (voice.get()))
+                hat->getAnalogVoice().warmUpBank();
+    }
 
     if (grain != nullptr)
         grain->buildPendingSource();

@@ -58,6 +58,7 @@ public:
 
     const juce::String& getName() const noexcept { return name; }
     const AnalogHiHatVoice& getAnalogVoice() const noexcept { return analog; }
+    AnalogHiHatVoice& getAnalogVoice() noexcept { return analog; }
     bool isOpen() const noexcept { return open; }
 
     /** The first texture sample a note may start at. */

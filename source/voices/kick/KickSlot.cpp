@@ -106,12 +106,14 @@ bool KickSlotContents::regenerateKickBufferIfAllowed() noexcept
             return false;
 
     kickBuffer->markDirty();
-    return ! updateThread.isBusy() && updateThread.isThreadRunning();
+    return updateThread.isThreadRunning();
 }
 
 void KickSlotContents::prepareRender (ThudraSynthesizer& engine)
 {
-    if (! updateThread.isRenderRequested() && ! updateThread.isDeferredDue() && ! updateThread.isBusy())
+    // A pass in progress owns the dirty flag: marking the buffer dirty now, after the pass has
+    // finished it, would leave it dirty with nothing left to render.
+    if (updateThread.isBusy() || (! updateThread.isRenderRequested() && ! updateThread.isDeferredDue()))
         return;
 
     if (! regenerateKickBufferIfAllowed())

@@ -34,10 +34,11 @@ std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext& context)
 
     // The construction source is replaced at once by the default the voices select, so its
     // texture is only built if that selection finds nothing.
+    // Seeds of their own keep the three voices' textures apart.
     for (int n = 0; n < kSnareVoices; ++n)
         contents->grainBuffers.push_back (std::make_shared<GranularBuffer> (
             context.model.aggregator, context.model.rates, ThumpData(), false, GranularBuffer::kSlotLength,
-            GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred));
+            GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred, (uint32_t) n + 1));
 
     for (auto& buffer : contents->grainBuffers)
         for (auto& other : contents->grainBuffers)

@@ -1,5 +1,7 @@
 #include "ThumpSamples.h"
 
+#include "platform/RegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -7,6 +9,9 @@
 namespace
 {
 constexpr double kMaxPlausibleRate = 768000.0;
+
+/** Larger files are not opened (only their first seconds would be read anyway). */
+constexpr juce::int64 kMaxFileBytes = (juce::int64) 512 * 1024 * 1024;
 } // namespace
 
 std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& record)
@@ -22,10 +27,8 @@ std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& recor
 
 std::shared_ptr<const ThumpSamples> ThumpSamples::decodeFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-
-    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+    // A path from a saved state may name a pipe or a device, which must not block the loader.
+    auto stream = RegularFile::open (file.getFullPathName(), kMaxFileBytes);
     return stream != nullptr ? decodeStream (std::move (stream)) : nullptr;
 }
 

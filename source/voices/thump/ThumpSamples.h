@@ -31,7 +31,8 @@ public:
         audio thread (reads files, allocates). */
     static std::shared_ptr<const ThumpSamples> decode (const ThumpData& record);
 
-    /** Decodes a WAV file; nullptr when it cannot be used. */
+    /** Decodes a WAV file; nullptr when it cannot be used. Only a regular file is opened, so a
+        pipe or device at the path is refused at once. */
     static std::shared_ptr<const ThumpSamples> decodeFile (const juce::File& file);
 
     /** Makes a thump from samples already in memory (normalised like a decoded one). */

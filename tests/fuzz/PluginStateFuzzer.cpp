@@ -1,0 +1,75 @@
+// libFuzzer target: bytes as a state a host hands back, through the reader into a live
+// instance. Anything may be refused; nothing may crash, hang or read out of bounds, and what an
+// accepted state leaves behind saves and restores to the same bytes.
+
+#include "plugin/PluginState.h"
+#include "plugin/StateXml.h"
+#include "plugin/VorlaPulsorAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+VorlaPulsorAudioProcessor* processor = nullptr;
+juce::AudioBuffer<float>* block = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Kept for the whole run: building an instance per input would drown the reader's cost.
+    juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    processor = new VorlaPulsorAudioProcessor();
+    processor->setRateAndBufferSizeDetails (kRate, kBlock);
+    processor->prepareToPlay (kRate, kBlock);
+    block = new juce::AudioBuffer<float> (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlock);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    // The parser alone first: cheap, and what most mutations reach.
+    StateXmlDocument document;
+    const auto parses = document.parse (reinterpret_cast<const char*> (data), size);
+
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+
+    const auto accepted = PluginState::read (*processor, data, (int) size);
+    require (accepted == parses);
+
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+
+    if (! accepted)
+    {
+        require (after == before);
+        return 0;
+    }
+
+    // Whatever was accepted plays, and what it left behind is a fixed point of save and restore.
+    juce::MidiBuffer midi;
+
+    for (int note = 48; note < 48 + 24; note += 5)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), note - 48);
+
+    processor->processBlock (*block, midi);
+
+    require (PluginState::read (*processor, after.getData(), (int) after.getSize()));
+    juce::MemoryBlock again;
+    processor->getStateInformation (again);
+    require (again == after);
+    return 0;
+}
