@@ -1,7 +1,6 @@
 #include "BenchHost.h"
 
 #include "voices/kick/KickSlot.h"
-#include "voices/snare/SnareSlot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,13 +111,14 @@ bool Instance::isSettled() const
             if (! kick->canUseBufferVoices())
                 return false;
 
-        if (auto* snare = slot.getContentsAs<SnareSlotContents>())
-            for (auto& grain : snare->getGrainBuffers())
-                if (grain->view().available < grain->getLength())
-                    return false;
     }
 
-    return true;
+    return texturesBuilt();
+}
+
+bool Instance::texturesBuilt() const
+{
+    return owned->waitForTextureBuilds (0);
 }
 
 double Instance::settle (double maxSeconds)

@@ -68,6 +68,9 @@ public:
     /** True when every kick slot replays its buffer and every grain texture is built. */
     bool isSettled() const;
 
+    /** True when no grain texture is being built. Any thread. */
+    bool texturesBuilt() const;
+
     /** Renders numSamples from the schedule as fast as possible and returns the microseconds
         each block took. When sounding is given, only blocks for which it answers true are
         kept (asked after each block, with whether a note started in it). Audio thread. */

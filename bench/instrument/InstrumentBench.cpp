@@ -36,6 +36,7 @@ constexpr double kVoiceSeconds = 20.0;
 constexpr double kIdleWarmUpSeconds = 30.0;
 constexpr double kIdleSeconds = 120.0;
 constexpr int kCreations = 7;
+constexpr int kSettleRuns = 3;
 constexpr int kStateSaves = 7;
 constexpr int kStateRestores = 5;
 constexpr double kTextureWaitSeconds = 20.0;
@@ -242,6 +243,23 @@ void benchStartup (const Options&, Report& report)
         destroyInstance (instance);
     }
 
+    // How long the background work of a new kit takes to settle (textures built, kick buffers
+    // replayable), from the start of the creation.
+    std::vector<double> untilSettled;
+
+    for (int i = 0; i < kSettleRuns; ++i)
+    {
+        std::unique_ptr<Instance> instance;
+        const auto start = std::chrono::steady_clock::now();
+        onMessageThread ([&] { instance = std::make_unique<Instance> (defaultKit()); });
+
+        while (! instance->texturesBuilt())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        untilSettled.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        destroyInstance (instance);
+    }
+
     const auto best = *std::min_element (creation.begin(), creation.end());
     const auto middle = median (creation);
     report.addRow ("instance creation + first prepareToPlay",
@@ -249,6 +267,11 @@ void benchStartup (const Options&, Report& report)
                      std::to_string (kCreations) + " runs" });
     report.addFigure ("startup.create_prepare_median", middle, "ms");
     report.addFigure ("startup.create_prepare_best", best, "ms");
+
+    report.addRow ("  ... until the grain textures are built",
+                   { Report::format (median (untilSettled), 1) + " ms", "best " + Report::format (*std::min_element (untilSettled.begin(), untilSettled.end()), 1) + " ms", "", "", "",
+                     "built in the background" });
+    report.addFigure ("startup.textures_built_median", median (untilSettled), "ms");
 }
 
 //==============================================================================

@@ -559,6 +559,9 @@ void ThudraSynthesizer::rebuildSlotsIfNeeded()
 
     // Built without the engine lock: each slot swaps its new voices in under its own locks.
     // Slots that already hold their type (a state restored before the first prepareToPlay) stay.
+    // The textures they ask for are built once the whole kit stands.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+
     for (int i = 0; i < kNumEngineSlots; ++i)
         if (slots[(size_t) i].getType() != model.slotTable.type (i) || slots[(size_t) i].getContents() == nullptr)
             rebuildSlot (i);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -112,6 +113,15 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
 {
     const juce::ScopedLock sl (processorLock);
 
+    // Grain textures are built here, off the thread that creates slots: a kit is ready to play
+    // at once and its textures fill in within moments.
+    model.worker = std::make_shared<BackgroundWorker> ("textureBuilder");
+
+    // It starts once the first prepareToPlay has built the kit, so that creating an instance
+    // does not share its core with the work it hands over.
+    model.worker->hold();
+    workerHeld = true;
+
     writeDefaultParameters (model.params);
     VoiceMath::noteFrequencies();
 
@@ -138,6 +148,10 @@ VorlaPulsorAudioProcessor::~VorlaPulsorAudioProcessor()
         engine.reset();
         model.aggregator->switchOff();
     }
+
+    // The slots have cancelled their builds; the worker drops what is queued and is joined
+    // before anything else the instance owns goes.
+    model.worker.reset();
 
     // The host closes the editor before it destroys the processor; wait for that (outside the
     // lock the editor takes to detach), but never hang the host if it does not.
@@ -169,6 +183,9 @@ void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
     // Built after the rate is known, so what the voices derive at construction fits it.
     engine->rebuildSlotsIfNeeded();
     updateOutputMap();
+
+    if (std::exchange (workerHeld, false))
+        model.worker->release();
 }
 
 void VorlaPulsorAudioProcessor::processorLayoutsChanged()
@@ -392,8 +409,16 @@ void VorlaPulsorAudioProcessor::getStateInformation (juce::MemoryBlock& destinat
     PluginState::write (*this, destination);
 }
 
+bool VorlaPulsorAudioProcessor::waitForTextureBuilds (int timeoutMs)
+{
+    return model.worker == nullptr || model.worker->waitUntilIdle (timeoutMs);
+}
+
 void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The slots a state rebuilds hand their textures over once all of them stand.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+
     if (PluginState::read (*this, data, sizeInBytes))
         parameterNamesChanged();
 }

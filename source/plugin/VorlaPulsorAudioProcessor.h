@@ -83,6 +83,12 @@ public:
 
     void onEvent (int id, int value) override;
 
+    /** Waits until the grain textures asked for so far are built (starting them if the first
+        prepareToPlay has not come yet), at most timeoutMs (-1: no limit); false on a time-out.
+        Offline renders and tests that compare audio call it first, so that what they hear does
+        not depend on timing. Any thread but the audio thread. */
+    bool waitForTextureBuilds (int timeoutMs = -1);
+
     //==============================================================================
     InstrumentModel& getModel() noexcept { return model; }
     ThudraSynthesizer& getEngine() noexcept { return *engine; }
@@ -119,6 +125,9 @@ private:
     // The host buffer's channel for each of the 32 outputs (−1: the layout has none), derived
     // from the bus layout whenever it changes so that no block has to.
     std::array<std::atomic<int>, kNumOutputChannels> outputMap;
+
+    // The background worker waits for the first prepareToPlay. Message thread.
+    bool workerHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };

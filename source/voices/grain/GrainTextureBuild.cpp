@@ -190,7 +190,8 @@ GrainCut cutGrain (const float* source, int numSamples, int start, float* grain,
 }
 
 GranulateStats granulate (const float* source, int numSamples, float* texture, int length, float positionStep,
-                          double sampleRate, bool extraHighPass, const ProgressCallback& progress)
+                          double sampleRate, bool extraHighPass, const ProgressCallback& progress,
+                          const StopCheck& shouldStop)
 {
     GranulateStats stats;
     std::fill (texture, texture + std::max (0, length), 0.0f);
@@ -244,6 +245,9 @@ GranulateStats granulate (const float* source, int numSamples, float* texture, i
 
         // Later grains start at or after the new position: everything before it is final.
         finishUpTo (std::min (static_cast<int> (position), length));
+
+        if (shouldStop != nullptr && shouldStop())
+            return stats;
     }
 
     finishUpTo (length);
