@@ -41,8 +41,13 @@ run: install
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-bench: build
-	$(BUILD_DIR)/bench/pulsor_bench
+# The benchmarks run on one core (the figures are per core); the whole-instrument table comes last.
+PIN_ONE_CORE := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
+
+bench: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target pulsor_bench pulsor_instrument_bench
+	$(PIN_ONE_CORE) $(BUILD_DIR)/bench/pulsor_bench
+	$(PIN_ONE_CORE) $(BUILD_DIR)/bench/pulsor_instrument_bench
 
 # Sanitizer builds skip the plug-in formats: they check the engine, the state and the loaders.
 test-asan: deps

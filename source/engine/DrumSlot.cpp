@@ -41,7 +41,7 @@ void DrumSlot::setModel (InstrumentModel* m)
 
 std::unique_ptr<SlotContents> DrumSlot::swapContents (std::unique_ptr<SlotContents> replacement)
 {
-    const juce::ScopedLock rl (renderLock);
+    const juce::SpinLock::ScopedLockType rl (renderLock);
     const juce::ScopedLock gl (generalLock);
     const juce::ScopedLock vl (voiceLock);
 
@@ -55,6 +55,7 @@ std::unique_ptr<SlotContents> DrumSlot::swapContents (std::unique_ptr<SlotConten
     }
 
     std::swap (contents, replacement);
+    requestAttention();
     return replacement;
 }
 
@@ -101,6 +102,7 @@ void DrumSlot::playNote (ThudraSynthesizer& synth, float velocity, bool secondPo
     {
         synth.startVoiceWithSharedSound (*voice, velocity);
         contents->noteStarted (*voice, secondPosition);
+        voicesMaySound = true;
     }
 }
 
@@ -127,16 +129,30 @@ juce::SynthesiserVoice* DrumSlot::chooseVoice()
 
 void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int start, int numSamples)
 {
-    const juce::ScopedTryLock rl (renderLock);
+    const auto requests = attentionRequests.load (std::memory_order_acquire);
 
-    if (! rl.isLocked() || contents == nullptr)
+    if (requests == attentionSeen && ! voicesMaySound)
         return;
+
+    const juce::SpinLock::ScopedTryLockType rl (renderLock);
+
+    if (! rl.isLocked())
+        return;
+
+    if (contents == nullptr)
+    {
+        attentionSeen = requests;
+        voicesMaySound = false;
+        return;
+    }
 
     if (changePending.exchange (false))
         contents->parametersChanged();
 
     if (isReady())
         contents->prepareRender (synth);
+
+    bool stillPlaying = false;
 
     auto renderVoice = [&] (juce::SynthesiserVoice& voice)
     {
@@ -146,7 +162,10 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
         const juce::ScopedTryLock vl (voiceLock);
 
         if (! vl.isLocked())
+        {
+            stillPlaying = true;
             return;
+        }
 
         if (! entry.rendered)
         {
@@ -155,6 +174,7 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
         }
 
         voice.renderNextBlock (entry.buffer, start, numSamples);
+        stillPlaying = stillPlaying || voice.isVoiceActive();
     };
 
     for (auto& voice : contents->voices)
@@ -162,6 +182,11 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
 
     for (auto* voice : contents->extraVoices)
         renderVoice (*voice);
+
+    voicesMaySound = stillPlaying;
+
+    if (! contents->needsAttention())
+        attentionSeen = requests;
 }
 
 void DrumSlot::parametersChanged()
@@ -175,11 +200,13 @@ void DrumSlot::parametersChanged()
     {
         if (contents != nullptr)
             contents->parametersChanged();
-
-        return;
+    }
+    else
+    {
+        changePending.store (true);
     }
 
-    changePending.store (true);
+    requestAttention();
 }
 
 void DrumSlot::sampleRateChanged()
@@ -188,6 +215,8 @@ void DrumSlot::sampleRateChanged()
 
     if (contents != nullptr)
         contents->sampleRateChanged();
+
+    requestAttention();
 }
 
 void DrumSlot::parametersReloaded()
@@ -196,6 +225,8 @@ void DrumSlot::parametersReloaded()
 
     if (contents != nullptr)
         contents->parametersReloaded();
+
+    requestAttention();
 }
 
 float DrumSlot::playPosition() const

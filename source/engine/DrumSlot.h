@@ -53,11 +53,16 @@ public:
     void playNote (ThudraSynthesizer& engine, float velocity, bool secondPosition);
 
     /** Renders the active voices into the entry's buffer; clears it before the first one and
-        sets rendered. Skips the slot when a type change holds it. Audio thread. */
+        sets rendered. Skips the slot when a type change holds it, and returns at once, taking
+        no lock, while no voice plays and nothing asked for attention. Audio thread. */
     void render (ThudraSynthesizer& engine, SlotRenderEntry& entry, int start, int numSamples);
 
     /** A parameter of the slot's block changed. Any thread. */
     void parametersChanged();
+
+    /** The slot's next render runs its contents' prepareRender even when no voice plays (see
+        SlotContents::needsAttention). Any thread. */
+    void requestAttention() noexcept { attentionRequests.fetch_add (1, std::memory_order_acq_rel); }
 
     /** Message thread, under the engine lock. */
     void sampleRateChanged();
@@ -82,7 +87,11 @@ private:
     juce::SynthesiserVoice* chooseVoice();
     std::unique_ptr<SlotContents> swapContents (std::unique_ptr<SlotContents> replacement);
 
-    juce::CriticalSection generalLock, typeLock, voiceLock, renderLock;
+    juce::CriticalSection generalLock, typeLock, voiceLock;
+
+    // The audio thread only ever try-locks it, so a light lock will do: it is taken for every
+    // block the slot renders.
+    juce::SpinLock renderLock;
 
     ThudraSynthesizer* engine = nullptr;
     InstrumentModel* model = nullptr;
@@ -91,6 +100,12 @@ private:
     std::atomic<bool> ready { false };
     std::atomic<bool> changePending { false };
     std::unique_ptr<SlotContents> contents;
+
+    // Requests for the audio thread's attention, and the count it has seen through (audio
+    // thread); whether a voice may still be playing (audio thread).
+    std::atomic<juce::uint32> attentionRequests { 1 };
+    juce::uint32 attentionSeen = 0;
+    bool voicesMaySound = false;
 
     JUCE_DECLARE_NON_COPYABLE (DrumSlot)
 };

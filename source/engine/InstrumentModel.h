@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWorker.h"
 #include "EngineRates.h"
 #include "SequencerSettings.h"
 #include "SlotTable.h"
@@ -10,8 +11,9 @@
 
 /**
     What one instance's processor owns and its engine, slots, voices and effects share: the
-    parameters, the slot table, the sequencer's patterns and settings, the rates and the event
-    aggregator. Lives as long as the processor.
+    parameters, the slot table, the sequencer's patterns and settings, the rates, the event
+    aggregator and the thread that builds grain textures (none in models made for tests: they
+    build in place). Lives as long as the processor.
 */
 struct InstrumentModel
 {
@@ -23,4 +25,5 @@ struct InstrumentModel
     SequencerSettings sequencer;
     EngineRates rates;
     std::shared_ptr<EventAggregator> aggregator;
+    std::shared_ptr<BackgroundWorker> worker;
 };

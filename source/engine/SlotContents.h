@@ -52,6 +52,12 @@ public:
     /** Before the slot's voices render a sub-block. Audio thread, under the slot's render lock. */
     virtual void prepareRender (ThudraSynthesizer&) {}
 
+    /** prepareRender still has work to do (a request it must act on, a deferred one to wait
+        for) even while no voice plays. A slot whose voices are silent and that asks for no
+        attention is skipped without taking its locks; anything that later needs prepareRender
+        must go through DrumSlot::requestAttention(). Audio thread, under the render lock. */
+    virtual bool needsAttention() const noexcept { return false; }
+
     /** After the playing voices got their stop request: a voice of the type's own choice for the
         new note, or nullptr to take the first free voice. Audio thread. */
     virtual juce::SynthesiserVoice* chooseExtraVoice() { return nullptr; }

@@ -24,6 +24,35 @@ void addTimes (float* destination, const float* source, float gain, int n) noexc
         juce::FloatVectorOperations::addWithMultiply (destination, source, gain, n);
 }
 
+/** Adds source · gain into a bus of the segment; the first contribution writes instead of
+    adding, so buses are never cleared first. A gain of 0 contributes nothing. */
+void mixInto (juce::AudioBuffer<float>& bus, const juce::AudioBuffer<float>& source, float gainL, float gainR,
+              int start, int n, bool& busIsEmpty) noexcept
+{
+    if (gainL == 0.0f && gainR == 0.0f)
+        return;
+
+    const float gains[] = { gainL, gainR };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* destination = bus.getWritePointer (ch, start);
+        const auto* from = source.getReadPointer (ch, start);
+        const auto gain = gains[ch];
+
+        if (! busIsEmpty)
+            addTimes (destination, from, gain, n);
+        else if (gain == 1.0f)
+            juce::FloatVectorOperations::copy (destination, from, n);
+        else if (gain != 0.0f)
+            juce::FloatVectorOperations::copyWithMultiply (destination, from, gain, n);
+        else
+            juce::FloatVectorOperations::clear (destination, n);
+    }
+
+    busIsEmpty = false;
+}
+
 float peakOf (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
     return juce::jmax (buffer.getMagnitude (0, start, n), buffer.getMagnitude (1, start, n));
@@ -87,21 +116,22 @@ ThudraSynthesizer::~ThudraSynthesizer()
 }
 
 //==============================================================================
-void ThudraSynthesizer::renderBlock (const OutputChannels& outs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info)
+juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info)
 {
     if (! ready || numSamples <= 0 || numSamples > kMaxBlockSamples || info.hostSampleRate <= 0.0)
-        return;
+        return 0;
 
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked())
+        return 0;
 
     outputs = &outs;
     blockInfo = info;
+    writtenPairs = 0;
 
     if (gainsDirty.exchange (false))
         recomputeGains();
-
-    for (auto* buffer : { &group1, &group2, &reverbBus, &echoBus })
-        buffer->clear (0, numSamples);
 
     applyPendingRequests();
 
@@ -111,6 +141,7 @@ void ThudraSynthesizer::renderBlock (const OutputChannels& outs, const juce::Mid
         renderNormalMode (midi, numSamples);
 
     outputs = nullptr;
+    return writtenPairs;
 }
 
 void ThudraSynthesizer::recomputeGains() noexcept
@@ -334,7 +365,8 @@ void ThudraSynthesizer::mixSegment (int start, int n)
 {
     using namespace ParamLayout;
 
-    mainMix.clear (start, n);
+    // Buses are filled by their first contribution; an empty bus is silence and is not read.
+    bool group1Empty = true, group2Empty = true;
 
     for (auto& entry : renderEntries)
     {
@@ -347,19 +379,22 @@ void ThudraSynthesizer::mixSegment (int start, int n)
         entry.peak.store (peakOf (entry.buffer, start, n), std::memory_order_relaxed);
         entry.peakReset.store (false, std::memory_order_relaxed);
 
-        auto& group = entry.toGroup2.load (std::memory_order_relaxed) == 0 ? group1 : group2;
-        addTimes (group.getWritePointer (0, start), entry.buffer.getReadPointer (0, start), entry.gainL, n);
-        addTimes (group.getWritePointer (1, start), entry.buffer.getReadPointer (1, start), entry.gainR, n);
+        const auto toGroup2 = entry.toGroup2.load (std::memory_order_relaxed) != 0;
+        mixInto (toGroup2 ? group2 : group1, entry.buffer, entry.gainL, entry.gainR, start, n, toGroup2 ? group2Empty : group1Empty);
     }
 
-    group1Strip.processGroup (group1, start, n);
-    group2Strip.processGroup (group2, start, n);
+    GroupStrip::GroupPass pass1 { group1Strip, group1, group1Empty };
+    GroupStrip::GroupPass pass2 { group2Strip, group2, group2Empty };
+    GroupStrip::processGroups (pass1, pass2, start, n);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        addTimes (mainMix.getWritePointer (ch, start), group1.getReadPointer (ch, start), 1.0f, n);
-        addTimes (mainMix.getWritePointer (ch, start), group2.getReadPointer (ch, start), 1.0f, n);
-    }
+    const auto group1Silent = pass1.outputIsSilent, group2Silent = pass2.outputIsSilent;
+    bool mainEmpty = true;
+
+    if (! group1Silent)
+        mixInto (mainMix, group1, 1.0f, 1.0f, start, n, mainEmpty);
+
+    if (! group2Silent)
+        mixInto (mainMix, group2, 1.0f, 1.0f, start, n, mainEmpty);
 
     const auto reverbSend1 = params.valueF (kGroup1Reverb);
     const auto reverbSend2 = params.valueF (kGroup2Reverb);
@@ -367,17 +402,18 @@ void ThudraSynthesizer::mixSegment (int start, int n)
     // With both sends at 0 the reverb does not run at all, so its tail stops at once.
     if (reverbSend1 > 0.0f || reverbSend2 > 0.0f)
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            addTimes (reverbBus.getWritePointer (ch, start), group1.getReadPointer (ch, start), reverbSend1, n);
-            addTimes (reverbBus.getWritePointer (ch, start), group2.getReadPointer (ch, start), reverbSend2, n);
-        }
+        bool busEmpty = true;
+
+        if (! group1Silent)
+            mixInto (reverbBus, group1, reverbSend1, reverbSend1, start, n, busEmpty);
+
+        if (! group2Silent)
+            mixInto (reverbBus, group2, reverbSend2, reverbSend2, start, n, busEmpty);
 
         reverb.updateFromParameters();
-        reverb.process (reverbBus, start, n);
 
-        for (int ch = 0; ch < 2; ++ch)
-            addTimes (mainMix.getWritePointer (ch, start), reverbBus.getReadPointer (ch, start), 1.0f, n);
+        if (! reverb.process (reverbBus, start, n, busEmpty))
+            mixInto (mainMix, reverbBus, 1.0f, 1.0f, start, n, mainEmpty);
     }
 
     const auto echoSend1 = params.valueF (kGroup1Echo);
@@ -387,31 +423,45 @@ void ThudraSynthesizer::mixSegment (int start, int n)
     if (echoSend1 != 0.0f || echoSend2 != 0.0f || echo.isTailActive())
     {
         echo.updateFromParameters();
+        bool busEmpty = true;
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            addTimes (echoBus.getWritePointer (ch, start), group1.getReadPointer (ch, start), echoSend1, n);
-            addTimes (echoBus.getWritePointer (ch, start), group2.getReadPointer (ch, start), echoSend2, n);
-        }
+        if (! group1Silent)
+            mixInto (echoBus, group1, echoSend1, echoSend1, start, n, busEmpty);
+
+        if (! group2Silent)
+            mixInto (echoBus, group2, echoSend2, echoSend2, start, n, busEmpty);
+
+        if (busEmpty)
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::clear (echoBus.getWritePointer (ch, start), n);
 
         echo.process (echoBus, start, n);
-
-        for (int ch = 0; ch < 2; ++ch)
-            addTimes (mainMix.getWritePointer (ch, start), echoBus.getReadPointer (ch, start), 1.0f, n);
+        mixInto (mainMix, echoBus, 1.0f, 1.0f, start, n, mainEmpty);
     }
 
-    masterStrip.processMaster (mainMix, start, n);
+    const auto mainSilent = masterStrip.processMaster (mainMix, start, n, mainEmpty);
 
     auto copyPair = [this, start, n] (int pair, const juce::AudioBuffer<float>& source)
     {
         for (int ch = 0; ch < 2; ++ch)
+        {
             if (auto* destination = outputs->channels[(size_t) (2 * pair + ch)])
+            {
                 juce::FloatVectorOperations::copy (destination + start, source.getReadPointer (ch, start), n);
+                writtenPairs |= 1u << pair;
+            }
+        }
     };
 
-    copyPair (0, mainMix);
-    copyPair (1, group1);
-    copyPair (2, group2);
+    // Silent buses stay as the processor cleared them.
+    if (! mainSilent)
+        copyPair (0, mainMix);
+
+    if (! group1Silent)
+        copyPair (1, group1);
+
+    if (! group2Silent)
+        copyPair (2, group2);
 
     // The slot buses carry the raw slot, before pan and volume.
     for (int i = 0; i < kNumEngineSlots; ++i)
@@ -509,6 +559,9 @@ void ThudraSynthesizer::rebuildSlotsIfNeeded()
 
     // Built without the engine lock: each slot swaps its new voices in under its own locks.
     // Slots that already hold their type (a state restored before the first prepareToPlay) stay.
+    // The textures they ask for are built once the whole kit stands.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+
     for (int i = 0; i < kNumEngineSlots; ++i)
         if (slots[(size_t) i].getType() != model.slotTable.type (i) || slots[(size_t) i].getContents() == nullptr)
             rebuildSlot (i);

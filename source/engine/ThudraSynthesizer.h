@@ -57,8 +57,11 @@ public:
     /** Message thread. */
     ~ThudraSynthesizer() override;
 
-    /** Renders one block of at most kMaxBlockSamples into the (cleared) outputs. Audio thread. */
-    void renderBlock (const OutputChannels& outputs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info);
+    /** Renders one block of at most kMaxBlockSamples into the (cleared) outputs and returns the
+        output pairs it wrote (bit k for pair k); the others stay silent. A block that arrives
+        while the message thread holds the engine (a state load, a new sample rate) is left
+        silent: the audio thread never waits for it. Audio thread. */
+    juce::uint32 renderBlock (const OutputChannels& outputs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info);
 
     /** Plays the slot mapped to the message's note. Audio thread, under the engine lock. */
     void noteOn (const juce::MidiMessage& message);
@@ -142,4 +145,5 @@ private:
     // Valid during renderBlock only.
     const OutputChannels* outputs = nullptr;
     BlockInfo blockInfo;
+    juce::uint32 writtenPairs = 0;
 };

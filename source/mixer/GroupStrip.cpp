@@ -44,6 +44,8 @@ void GroupStrip::applyPendingSettings() noexcept
 
 void GroupStrip::applySettings (double sampleRate) noexcept
 {
+    settledForSilence = false;
+
     if (sampleRate != appliedRate)
     {
         // The limiter keeps its 10 ms hold and 8 Hz release at whatever rate the host runs.
@@ -105,6 +107,72 @@ bool GroupStrip::limiterIsNeutral() const noexcept
     return previousThreshold == 1.0f && targetThreshold == 1.0f && preGain == 1.0f;
 }
 
+bool GroupStrip::isSettledForSilence() const noexcept
+{
+    const auto type = block[kDistortionType];
+
+    for (auto& unit : distortion)
+        if (! unit.isSettledForSilence (type))
+            return false;
+
+    if (stripIndex == kMaster)
+    {
+        for (auto& e : eq)
+            if (! e.isSettledForSilence (eqLow, eqMid, eqHigh))
+                return false;
+
+        for (auto& compressor : compressors)
+            if (! compressor.isSettledForSilence())
+                return false;
+    }
+
+    if (limiterIsNeutral())
+        return true;
+
+    return previousThreshold == targetThreshold && limiters[0].isSettled() && limiters[1].isSettled();
+}
+
+bool GroupStrip::beginBlock (juce::AudioBuffer<float>& buffer, int start, int n, bool inputIsSilent) noexcept
+{
+    applyPendingSettings();
+
+    if (inputIsSilent)
+    {
+        // Skipping leaves the state alone, so a strip found settled stays so until it runs.
+        if (! settledForSilence)
+            settledForSilence = isSettledForSilence();
+
+        if (settledForSilence)
+            return false;
+
+        // Not settled yet: the silence runs through the strip like any signal.
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+    }
+
+    settledForSilence = false;
+    return true;
+}
+
+void GroupStrip::distort (const Channels& channels, int n) noexcept
+{
+    const auto type = block[kDistortionType];
+
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        distortion[ch].process (channels[ch], n, type);
+}
+
+void GroupStrip::limit (const Channels& channels, int n) noexcept
+{
+    if (limiterIsNeutral())
+        return;
+
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        limitChannel ((int) ch, channels[ch], n);
+
+    previousThreshold = targetThreshold;
+}
+
 void GroupStrip::limitChannel (int channel, float* samples, int n) noexcept
 {
     if (preGain != 1.0f)
@@ -116,8 +184,7 @@ void GroupStrip::limitChannel (int channel, float* samples, int n) noexcept
     // moves linearly from the last block's to the new one over the block.
     if (previousThreshold == 1.0f)
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] = limiter.processSample (samples[i], 1.0f);
+        limiter.process (samples, n, 1.0f);
     }
     else if (previousThreshold != targetThreshold)
     {
@@ -128,41 +195,78 @@ void GroupStrip::limitChannel (int channel, float* samples, int n) noexcept
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-            samples[i] = limiter.processSample (samples[i], targetThreshold);
+        limiter.process (samples, n, targetThreshold);
     }
 }
 
-void GroupStrip::processGroup (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+bool GroupStrip::processGroup (juce::AudioBuffer<float>& buffer, int start, int n, bool inputIsSilent) noexcept
 {
-    if (n <= 0)
-        return;
+    if (n > 0)
+    {
+        if (! beginBlock (buffer, start, n, inputIsSilent))
+            return true;
 
-    applyPendingSettings();
+        const auto channels = channelsOf (buffer, start);
+        applyInputGain (channels, n);
+        distort (channels, n);
+        limit (channels, n);
+    }
 
-    const auto channels = channelsOf (buffer, start);
-    applyInputGain (channels, n);
-
-    const auto type = block[kDistortionType];
-
-    for (size_t ch = 0; ch < channels.size(); ++ch)
-        distortion[ch].process (channels[ch], n, type);
-
-    if (limiterIsNeutral())
-        return;
-
-    for (size_t ch = 0; ch < channels.size(); ++ch)
-        limitChannel ((int) ch, channels[ch], n);
-
-    previousThreshold = targetThreshold;
+    return false;
 }
 
-void GroupStrip::processMaster (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+void GroupStrip::processGroups (GroupPass& first, GroupPass& second, int start, int n) noexcept
+{
+    GroupPass* passes[] = { &first, &second };
+    DistortionUnit* tubes[4];
+    float* tubeChannels[4];
+    int numTubes = 0;
+
+    for (auto* pass : passes)
+    {
+        pass->outputIsSilent = n <= 0 || ! pass->strip.beginBlock (pass->buffer, start, n, pass->inputIsSilent);
+
+        if (pass->outputIsSilent)
+            continue;
+
+        auto& strip = pass->strip;
+        const auto channels = channelsOf (pass->buffer, start);
+        strip.applyInputGain (channels, n);
+
+        const auto& unit = strip.distortion[0];
+        const auto isTube = DistortionType::fromValue (strip.block[kDistortionType]) == DistortionType::kTube;
+
+        // The tube's bias makes each channel a chain of dependent steps: four chains side by
+        // side run in the time of one.
+        if (isTube && unit.getDrive() != -1.0f && ! unit.isBypassed())
+        {
+            for (size_t ch = 0; ch < channels.size(); ++ch)
+            {
+                tubes[numTubes] = &strip.distortion[ch];
+                tubeChannels[numTubes++] = channels[ch];
+            }
+        }
+        else
+        {
+            strip.distort (channels, n);
+        }
+    }
+
+    if (numTubes > 0)
+        DistortionUnit::processTubes (tubes, tubeChannels, numTubes, n);
+
+    for (auto* pass : passes)
+        if (! pass->outputIsSilent)
+            pass->strip.limit (channelsOf (pass->buffer, start), n);
+}
+
+bool GroupStrip::processMaster (juce::AudioBuffer<float>& buffer, int start, int n, bool inputIsSilent) noexcept
 {
     if (n <= 0)
-        return;
+        return false;
 
-    applyPendingSettings();
+    if (! beginBlock (buffer, start, n, inputIsSilent))
+        return true;
 
     const auto channels = channelsOf (buffer, start);
     applyInputGain (channels, n);
@@ -171,17 +275,20 @@ void GroupStrip::processMaster (juce::AudioBuffer<float>& buffer, int start, int
         eq[ch].process (channels[ch], n, eqLow, eqMid, eqHigh);
 
     const auto type = block[kDistortionType];
-    const auto limiterActive = ! limiterIsNeutral();
+    const auto& unit = distortion[0];
 
-    for (size_t ch = 0; ch < channels.size(); ++ch)
+    if (DistortionType::fromValue (type) == DistortionType::kTube && unit.getDrive() != -1.0f && ! unit.isBypassed())
     {
-        distortion[ch].process (channels[ch], n, type);
-        compressors[ch].process (channels[ch], n);
-
-        if (limiterActive)
-            limitChannel ((int) ch, channels[ch], n);
+        DistortionUnit* units[] = { &distortion[0], &distortion[1] };
+        float* samples[] = { channels[0], channels[1] };
+        DistortionUnit::processTubes (units, samples, 2, n);
+    }
+    else
+    {
+        distort (channels, n);
     }
 
-    if (limiterActive)
-        previousThreshold = targetThreshold;
+    StripCompressor::processPair (compressors[0], compressors[1], channels[0], channels[1], n);
+    limit (channels, n);
+    return false;
 }

@@ -33,11 +33,27 @@ public:
         thread; only sets a flag. */
     void refresh() noexcept { settingsPending.store (true, std::memory_order_release); }
 
-    /** Gain, distortion and limiter on a group's stereo buffer, in place. Audio thread. */
-    void processGroup (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    /** Gain, distortion and limiter on a group's stereo buffer, in place. With inputIsSilent
+        the buffer's samples are taken as silence (they may hold anything): when the strip has
+        settled, silence in gives silence out and the block is skipped. Returns whether the
+        output is that silence (the buffer then still holds whatever it held). Audio thread. */
+    bool processGroup (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool inputIsSilent = false) noexcept;
 
-    /** Gain, eq, distortion, compressor and limiter on the main pair, in place. Audio thread. */
-    void processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    /** Gain, eq, distortion, compressor and limiter on the main pair, in place; silence as in
+        processGroup. Audio thread. */
+    bool processMaster (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool inputIsSilent = false) noexcept;
+
+    /** One group's buffer and whether its input or output is silent. */
+    struct GroupPass
+    {
+        GroupStrip& strip;
+        juce::AudioBuffer<float>& buffer;
+        bool inputIsSilent = false;
+        bool outputIsSilent = false;
+    };
+
+    /** processGroup on both groups, their tube distortions run side by side. Audio thread. */
+    static void processGroups (GroupPass& first, GroupPass& second, int start, int numSamples) noexcept;
 
     /** The settings the last block used. Audio thread. */
     float getInputGain() const noexcept { return inputGain; }
@@ -52,6 +68,10 @@ private:
     void applySettings (double sampleRate) noexcept;
     void applyInputGain (const Channels& channels, int numSamples) const noexcept;
     bool limiterIsNeutral() const noexcept;
+    bool isSettledForSilence() const noexcept;
+    bool beginBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples, bool inputIsSilent) noexcept;
+    void distort (const Channels& channels, int numSamples) noexcept;
+    void limit (const Channels& channels, int numSamples) noexcept;
     void limitChannel (int channel, float* samples, int numSamples) noexcept;
     static Channels channelsOf (juce::AudioBuffer<float>& buffer, int start) noexcept;
 
@@ -61,6 +81,9 @@ private:
 
     std::atomic<bool> settingsPending { false };
     double appliedRate = 0.0;
+
+    // Known settled for silence since the strip last ran or changed its settings.
+    bool settledForSilence = false;
 
     // Derived in applySettings, read by the loops.
     float inputGain = 1.0f;

@@ -1,6 +1,7 @@
 #include "ReverbCore.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -10,41 +11,61 @@ constexpr int kTableL[18] = { 7, 108, 180, 361, 1, 372, 377, 568, 801, 1078, 377
 constexpr int kTableR[18] = { 9, 116, 140, 333, 1, 346, 351, 574, 813, 1106, 351, 1503, 1900, 2363, 2400, 2471, 2448, 3599 };
 constexpr int kFirstPairEntry = 2;
 
+// A table value is three frames of two entries.
+constexpr int kEntriesPerUnit = 6;
+
 // The lines are tapped after the second, fifth and eighth pair.
 constexpr bool kTapAfterPair[ReverbCore::kNumPairs] = { false, true, false, false, true, false, false, true };
 
-// Ring offsets ahead of the write position of the feedback taps: 10851 frames behind it on
-// line L, 11337 frames behind it on line R (an odd offset lands on the R line).
-constexpr unsigned kFeedbackTapL = 43834;
-constexpr unsigned kFeedbackTapR = 42863;
+// The feedback taps, in entries behind the frame's line L entry: 10851 frames back on line L,
+// 11337 frames back on line R (an odd offset lands on the R line).
+constexpr int kFeedbackTapL = 21702;
+constexpr int kFeedbackTapR = ReverbCore::kReach;
 
 constexpr double kAllpassGain = 0.4;
 constexpr double kTapGain = 0.5;
 
-inline void allpassPair (double* ring, unsigned i, unsigned j) noexcept
+// Frames rendered between checks that the window has room.
+constexpr int kChunkFrames = 256;
+
+inline void allpass (double& a, double& b) noexcept
 {
-    const auto x = ring[i] - kAllpassGain * ring[j];
-    ring[i] = x;
-    ring[j] += kAllpassGain * x;
+    const auto x = a - kAllpassGain * b;
+    a = x;
+    b += kAllpassGain * x;
+}
+
+/** Pairs K … 7 of both lines, line L first in each pair, with the taps; r points at the frame's
+    line L entry. */
+template <int K>
+inline void pairsFrom (double* r, double& tapL, double& tapR) noexcept
+{
+    if constexpr (K < ReverbCore::kNumPairs)
+    {
+        constexpr int aL = kEntriesPerUnit * kTableL[kFirstPairEntry + 2 * K];
+        constexpr int bL = kEntriesPerUnit * kTableL[kFirstPairEntry + 2 * K + 1];
+        constexpr int aR = kEntriesPerUnit * kTableR[kFirstPairEntry + 2 * K] - 1;
+        constexpr int bR = kEntriesPerUnit * kTableR[kFirstPairEntry + 2 * K + 1] - 1;
+
+        allpass (r[-aL], r[-bL]);
+
+        if constexpr (kTapAfterPair[K])
+            tapL += r[-bL - 2];
+
+        allpass (r[-aR], r[-bR]);
+
+        if constexpr (kTapAfterPair[K])
+            tapR += r[-bR - 2];
+
+        pairsFrom<K + 1> (r, tapL, tapR);
+    }
 }
 } // namespace
 
-ReverbCore::ReverbCore() : ring ((size_t) kRingSize, 0.0), lineL (offsetsOf (kTableL)), lineR (offsetsOf (kTableR))
+ReverbCore::ReverbCore() : window ((size_t) kWindowSize, 0.0), write (kHistory)
 {
+    static_assert (kFeedbackTapR >= kFeedbackTapL, "the farther tap sets the reach");
     setSizeAndColor (0.0f, 0.0f);
-}
-
-ReverbCore::LineOffsets ReverbCore::offsetsOf (const int (&table)[18]) noexcept
-{
-    LineOffsets offsets {};
-
-    for (int k = 0; k < kNumPairs; ++k)
-    {
-        offsets.first[(size_t) k] = 6u * (unsigned) table[kFirstPairEntry + 2 * k];
-        offsets.second[(size_t) k] = 6u * (unsigned) table[kFirstPairEntry + 2 * k + 1];
-    }
-
-    return offsets;
 }
 
 void ReverbCore::setSizeAndColor (float size, float color) noexcept
@@ -55,43 +76,73 @@ void ReverbCore::setSizeAndColor (float size, float color) noexcept
 
 void ReverbCore::reset() noexcept
 {
-    std::fill (ring.begin(), ring.end(), 0.0);
-    position = 0;
+    std::fill (window.begin(), window.end(), 0.0);
+    write = kHistory;
     dampedL = dampedR = 0.0;
+    silent = true;
+}
+
+void ReverbCore::makeRoom (int frames) noexcept
+{
+    if (write + 2 * frames <= kWindowSize)
+        return;
+
+    std::memmove (window.data(), window.data() + write - kHistory, sizeof (double) * (size_t) kHistory);
+    write = kHistory;
+}
+
+inline void ReverbCore::frame (double inL, double inR, double& outL, double& outR) noexcept
+{
+    auto* r = window.data() + write;
+    double tapL = 0.0, tapR = 0.0;
+
+    pairsFrom<0> (r, tapL, tapR);
+
+    dampedL = damping * r[-kFeedbackTapL] + (1.0 - damping) * dampedL;
+    dampedR = damping * r[-kFeedbackTapR] + (1.0 - damping) * dampedR;
+
+    // Each line is fed by the other line's damped feedback.
+    r[0] = feedbackGain * dampedR + inL;
+    r[1] = feedbackGain * dampedL + inR;
+
+    outL = kTapGain * tapR + dampedL;
+    outR = kTapGain * tapL + dampedR;
+    write += 2;
 }
 
 void ReverbCore::processSample (double inL, double inR, double& outL, double& outR) noexcept
 {
-    // Unsigned differences wrap modulo 2^32, a multiple of the ring size, so masking them gives
-    // the true index behind the write position.
-    position = (position + 1) & kFrameMask;
-    const auto e = 2u * position;
-    auto* r = ring.data();
-    double tapL = 0.0, tapR = 0.0;
+    silent = false;
+    makeRoom (1);
+    frame (inL, inR, outL, outR);
+}
 
-    for (int k = 0; k < kNumPairs; ++k)
+void ReverbCore::process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    silent = false;
+
+    for (int done = 0; done < n;)
     {
-        const auto aL = lineL.first[(size_t) k], bL = lineL.second[(size_t) k];
-        const auto aR = lineR.first[(size_t) k], bR = lineR.second[(size_t) k];
+        const auto frames = std::min (kChunkFrames, n - done);
+        makeRoom (frames);
 
-        allpassPair (r, (e - aL) & kRingMask, (e - bL) & kRingMask);
+        for (int i = done; i < done + frames; ++i)
+        {
+            double wetL, wetR;
+            frame (inL[i], inR[i], wetL, wetR);
+            outL[i] = static_cast<float> (wetL);
+            outR[i] = static_cast<float> (wetR);
+        }
 
-        if (kTapAfterPair[k])
-            tapL += r[(e - bL - 2u) & kRingMask];
-
-        allpassPair (r, (e + 1u - aR) & kRingMask, (e + 1u - bR) & kRingMask);
-
-        if (kTapAfterPair[k])
-            tapR += r[(e + 1u - bR - 2u) & kRingMask];
+        done += frames;
     }
+}
 
-    dampedL = damping * r[(e + kFeedbackTapL) & kRingMask] + (1.0 - damping) * dampedL;
-    dampedR = damping * r[(e + kFeedbackTapR) & kRingMask] + (1.0 - damping) * dampedR;
+void ReverbCore::lookForSilence() noexcept
+{
+    if (silent || dampedL != 0.0 || dampedR != 0.0)
+        return;
 
-    // Each line is fed by the other line's damped feedback.
-    r[e] = feedbackGain * dampedR + inL;
-    r[e + 1u] = feedbackGain * dampedL + inR;
-
-    outL = kTapGain * tapR + dampedL;
-    outR = kTapGain * tapL + dampedR;
+    const auto* first = window.data() + write - kHistory;
+    silent = std::all_of (first, first + kHistory, [] (double x) { return x == 0.0; });
 }

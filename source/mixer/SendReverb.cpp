@@ -3,6 +3,7 @@
 #include "MixerParameters.h"
 #include "voices/common/VoiceMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -49,7 +50,10 @@ void SendReverb::updateFromParameters() noexcept
     const auto sampleRate = rates.getSampleRate();
 
     if (sampleRate != appliedRate)
+    {
         followSampleRate (sampleRate);
+        settledForSilence = false;
+    }
 
     if (sampleRate > kHighRate)
         highPassL = highPassR = kHighPassHighRate;
@@ -61,6 +65,7 @@ void SendReverb::updateFromParameters() noexcept
     if (size != appliedSize || color != appliedColor)
     {
         core.setSizeAndColor (size, color);
+        settledForSilence = false;
         appliedSize = size;
         appliedColor = color;
     }
@@ -71,6 +76,7 @@ void SendReverb::updateFromParameters() noexcept
     {
         gateRate = static_cast<float> (VoiceMath::onePoleCoefficient (gate + 1.0, sampleRate));
         gateThreshold = gate * gate * gate * 0.25f;
+        settledForSilence = false;
         appliedGate = gate;
     }
 
@@ -80,32 +86,33 @@ void SendReverb::updateFromParameters() noexcept
     {
         duckThreshold = 0.6f - 0.45f * ducking;
         duckSensitivity = 2.0f * ducking;
+        settledForSilence = false;
         appliedDucking = ducking;
     }
 }
 
-void SendReverb::process (juce::AudioBuffer<float>& bus, int start, int n) noexcept
+bool SendReverb::isSettledForSilence() const noexcept
 {
-    if (n <= 0)
-        return;
+    // With no input and a silent network every wet sample is 0: what remains are the states
+    // of the high-pass, gate and ducking, and the limiters.
+    const auto gateRateNow = gateTarget > 0.0f ? gateRate * kGateOpeningSpeedUp : gateRate;
 
-    auto* left = bus.getWritePointer (0, start);
-    auto* right = bus.getWritePointer (1, start);
+    return core.isSilent() && highPassStateL == 0.0f && highPassStateR == 0.0f && gateHold <= 0
+           && gateTarget == 0.0f && gateGain + (gateTarget - gateGain) * gateRateNow == gateGain
+           && duckGain * kDuckRecovery + (1.0f - kDuckRecovery) == duckGain && inputLimiter.isSettled()
+           && outputLimiterL.isSettled() && outputLimiterR.isSettled() && gateThreshold >= 0.0f;
+}
 
-    // Only the left input is limited: the ducking detector listens to it.
-    for (int i = 0; i < n; ++i)
-        left[i] = inputLimiter.processSample (left[i]);
-
+void SendReverb::shape (float* left, float* right, const float* wetL, const float* wetR, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         const auto dryL = left[i];
-        double wetL = 0.0, wetR = 0.0;
-        core.processSample (dryL * kInputScale, right[i] * kInputScale, wetL, wetR);
 
-        highPassStateL = (1.0f - highPassL) * highPassStateL + highPassL * (float) wetL;
-        highPassStateR = (1.0f - highPassR) * highPassStateR + highPassR * (float) wetR;
-        const auto outL = (float) wetL - highPassStateL;
-        const auto outR = (float) wetR - highPassStateR;
+        highPassStateL = (1.0f - highPassL) * highPassStateL + highPassL * wetL[i];
+        highPassStateR = (1.0f - highPassR) * highPassStateR + highPassR * wetR[i];
+        const auto outL = wetL[i] - highPassStateL;
+        const auto outR = wetR[i] - highPassStateR;
 
         const auto level = std::abs (outL);
         const auto duckLevel = juce::jlimit (0.0f, 1.0f, std::abs (dryL) * duckSensitivity + level);
@@ -135,10 +142,74 @@ void SendReverb::process (juce::AudioBuffer<float>& bus, int start, int n) noexc
         left[i] = duckGain * gateGain * outL;
         right[i] = gateGain * duckGain * outR;
     }
+}
 
-    for (int i = 0; i < n; ++i)
-        left[i] = outputLimiterL.processSample (left[i]);
+bool SendReverb::process (juce::AudioBuffer<float>& bus, int start, int n, bool inputIsSilent) noexcept
+{
+    if (n <= 0)
+        return false;
 
-    for (int i = 0; i < n; ++i)
-        right[i] = outputLimiterR.processSample (right[i]);
+    auto* left = bus.getWritePointer (0, start);
+    auto* right = bus.getWritePointer (1, start);
+
+    if (inputIsSilent)
+    {
+        silentInputFrames += n;
+
+        // The tail dies away into exact zeros (denormals are flushed) within minutes; look for
+        // that now and then rather than every block.
+        if (silentInputFrames >= ReverbCore::kRingSize / 4)
+        {
+            core.lookForSilence();
+            silentInputFrames = 0;
+        }
+
+        if (! settledForSilence)
+            settledForSilence = isSettledForSilence();
+
+        if (settledForSilence)
+            return true;
+
+        juce::FloatVectorOperations::clear (left, n);
+        juce::FloatVectorOperations::clear (right, n);
+    }
+    else
+    {
+        silentInputFrames = 0;
+    }
+
+    settledForSilence = false;
+
+    // Only the left input is limited: the ducking detector listens to it.
+    inputLimiter.process (left, n);
+
+    float scaledL[kChunk], scaledR[kChunk], wetL[kChunk], wetR[kChunk];
+
+    for (int done = 0; done < n; done += kChunk)
+    {
+        const auto m = std::min (kChunk, n - done);
+
+        if (inputIsSilent && core.isSilent())
+        {
+            // Nothing in and nothing left in the network: it gives zeros, and stays as it is.
+            std::fill (wetL, wetL + m, 0.0f);
+            std::fill (wetR, wetR + m, 0.0f);
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                scaledL[i] = left[done + i] * kInputScale;
+                scaledR[i] = right[done + i] * kInputScale;
+            }
+
+            core.process (scaledL, scaledR, wetL, wetR, m);
+        }
+
+        shape (left + done, right + done, wetL, wetR, m);
+    }
+
+    outputLimiterL.process (left, n);
+    outputLimiterR.process (right, n);
+    return false;
 }

@@ -23,11 +23,18 @@ public:
         the sample rate changed. Audio thread, before each block it processes. */
     void updateFromParameters() noexcept;
 
-    /** Turns the send bus into the reverb's output, in place. Audio thread. */
-    void process (juce::AudioBuffer<float>& bus, int start, int numSamples) noexcept;
+    /** Turns the send bus into the reverb's output, in place. With inputIsSilent the bus is
+        taken as silence (it may hold anything); once the reverb has died away and settled,
+        silence in gives silence out and nothing runs. Returns whether the output is that
+        silence (the bus then still holds whatever it held). Audio thread. */
+    bool process (juce::AudioBuffer<float>& bus, int start, int numSamples, bool inputIsSilent = false) noexcept;
 
 private:
+    static constexpr int kChunk = 256;
+
     void followSampleRate (double sampleRate) noexcept;
+    bool isSettledForSilence() const noexcept;
+    void shape (float* left, float* right, const float* wetL, const float* wetR, int n) noexcept;
 
     const ParameterBlock block;
     const EngineRates& rates;
@@ -46,4 +53,9 @@ private:
     float duckGain = 1.0f, duckThreshold = 0.6f, duckSensitivity = 0.0f;
 
     PeakGuard inputLimiter, outputLimiterL, outputLimiterR;
+
+    // Input frames since the last look for a silent network; known settled for silence since
+    // the reverb last ran or changed a setting.
+    int silentInputFrames = 0;
+    bool settledForSilence = false;
 };

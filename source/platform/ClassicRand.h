@@ -15,13 +15,38 @@ constexpr int kMax = 32767;
 class Stream
 {
 public:
-    int next() noexcept
+    int next() noexcept { return valueAfter (state); }
+
+    void seed (uint32_t newSeed) noexcept { state = newSeed; }
+    uint32_t getState() const noexcept { return state; }
+
+    /** The state after steps further draws, without drawing them (the recurrence is affine,
+        so a jump composes its powers). */
+    static uint32_t stateAfter (uint32_t state, uint32_t steps) noexcept
     {
-        state = state * 214013u + 2531011u;
+        uint32_t multiplier = kMultiplier, increment = kIncrement;
+
+        for (; steps > 0; steps >>= 1)
+        {
+            if ((steps & 1u) != 0)
+                state = state * multiplier + increment;
+
+            increment = increment * multiplier + increment;
+            multiplier *= multiplier;
+        }
+
+        return state;
+    }
+
+    /** The value a draw from the given state gives, and the state it leaves. */
+    static int valueAfter (uint32_t& state) noexcept
+    {
+        state = state * kMultiplier + kIncrement;
         return static_cast<int> ((state >> 16) & 0x7fffu);
     }
 
-    void seed (uint32_t newSeed) noexcept { state = newSeed; }
+    static constexpr uint32_t kMultiplier = 214013u;
+    static constexpr uint32_t kIncrement = 2531011u;
 
 private:
     uint32_t state = 1;

@@ -5,7 +5,9 @@
 #include "PluginState.h"
 #include "voices/common/VoiceMath.h"
 
+#include <cstring>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -19,8 +21,23 @@ VorlaPulsorAudioProcessor::EditorFactory& editorFactory()
     return factory;
 }
 
+/** Replaces infinities and NaNs by 0. A pass over the bit patterns finds them without a branch
+    per sample; the repair runs only when there are any. */
 void zeroNonFinite (float* samples, int n) noexcept
 {
+    constexpr uint32_t kExponentBits = 0x7f800000u;
+    uint32_t worst = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        worst = std::max (worst, bits & 0x7fffffffu);
+    }
+
+    if (worst < kExponentBits)
+        return;
+
     for (int i = 0; i < n; ++i)
         if (! std::isfinite (samples[i]))
             samples[i] = 0.0f;
@@ -96,6 +113,15 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
 {
     const juce::ScopedLock sl (processorLock);
 
+    // Grain textures are built here, off the thread that creates slots: a kit is ready to play
+    // at once and its textures fill in within moments.
+    model.worker = std::make_shared<BackgroundWorker> ("textureBuilder");
+
+    // It starts once the first prepareToPlay has built the kit, so that creating an instance
+    // does not share its core with the work it hands over.
+    model.worker->hold();
+    workerHeld = true;
+
     writeDefaultParameters (model.params);
     VoiceMath::noteFrequencies();
 
@@ -105,6 +131,7 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
         addParameter (new HostParameter (*this, i));
 
     pieceMidi.ensureSize (kMidiBytesReserved);
+    updateOutputMap();
 
     subscribeTo (EventIds::kSlotTypesChanged);
     model.slotTable.recomputeFirstNotes();
@@ -121,6 +148,10 @@ VorlaPulsorAudioProcessor::~VorlaPulsorAudioProcessor()
         engine.reset();
         model.aggregator->switchOff();
     }
+
+    // The slots have cancelled their builds; the worker drops what is queued and is joined
+    // before anything else the instance owns goes.
+    model.worker.reset();
 
     // The host closes the editor before it destroys the processor; wait for that (outside the
     // lock the editor takes to detach), but never hang the host if it does not.
@@ -151,6 +182,15 @@ void VorlaPulsorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     // Built after the rate is known, so what the voices derive at construction fits it.
     engine->rebuildSlotsIfNeeded();
+    updateOutputMap();
+
+    if (std::exchange (workerHeld, false))
+        model.worker->release();
+}
+
+void VorlaPulsorAudioProcessor::processorLayoutsChanged()
+{
+    updateOutputMap();
 }
 
 void VorlaPulsorAudioProcessor::adoptHostSampleRate (double fallbackRate)
@@ -211,17 +251,8 @@ void VorlaPulsorAudioProcessor::readPlayHead()
     }
 }
 
-ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (juce::AudioBuffer<float>& buffer, int start) const
+void VorlaPulsorAudioProcessor::updateOutputMap()
 {
-    ThudraSynthesizer::OutputChannels outputs;
-    const auto numChannels = buffer.getNumChannels();
-
-    auto channelPointer = [&] (int busIndex, int channel) -> float*
-    {
-        const auto index = getChannelIndexInProcessBlockBuffer (false, busIndex, channel);
-        return index >= 0 && index < numChannels ? buffer.getWritePointer (index, start) : nullptr;
-    };
-
     auto* mainBus = getBus (false, 0);
     const auto mainChannels = mainBus != nullptr && mainBus->isEnabled() ? mainBus->getNumberOfChannels() : 0;
 
@@ -232,16 +263,29 @@ ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            float* target = nullptr;
+            int index = -1;
 
             // A host that takes everything as one wide main bus gets the pairs in bus order.
             if (pair == 0 || mainChannels == kNumOutputChannels)
-                target = 2 * pair + ch < mainChannels ? channelPointer (0, 2 * pair + ch) : nullptr;
+                index = 2 * pair + ch < mainChannels ? getChannelIndexInProcessBlockBuffer (false, 0, 2 * pair + ch) : -1;
             else if (busChannels >= 2)
-                target = channelPointer (pair, ch);
+                index = getChannelIndexInProcessBlockBuffer (false, pair, ch);
 
-            outputs.channels[(size_t) (2 * pair + ch)] = target;
+            outputMap[(size_t) (2 * pair + ch)].store (index, std::memory_order_relaxed);
         }
+    }
+}
+
+ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (juce::AudioBuffer<float>& buffer) const
+{
+    ThudraSynthesizer::OutputChannels outputs;
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (size_t k = 0; k < outputs.channels.size(); ++k)
+    {
+        const auto index = outputMap[k].load (std::memory_order_relaxed);
+        outputs.channels[k] = index >= 0 && index < numChannels ? channels[index] : nullptr;
     }
 
     return outputs;
@@ -260,9 +304,12 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     readPlayHead();
     blockInfo.hostSampleRate = getSampleRate();
 
+    const auto outputs = outputChannelsFor (buffer);
+    juce::uint32 writtenPairs = 0;
+
     if (numSamples <= kMaxBlockSamples)
     {
-        renderPiece (buffer, midi, 0, numSamples);
+        writtenPairs = engine->renderBlock (outputs, midi, numSamples, blockInfo);
     }
     else
     {
@@ -276,23 +323,24 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
                 if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
                     pieceMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
 
-            renderPiece (buffer, pieceMidi, start, length);
+            auto piece = outputs;
+
+            for (auto& channel : piece.channels)
+                if (channel != nullptr)
+                    channel += start;
+
+            writtenPairs |= engine->renderBlock (piece, pieceMidi, length, blockInfo);
         }
     }
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        zeroNonFinite (buffer.getWritePointer (ch), numSamples);
-
-    const auto outputs = outputChannelsFor (buffer, 0);
+    // Only what the engine wrote can hold anything but the zeros of the clear.
+    for (size_t k = 0; k < outputs.channels.size(); ++k)
+        if (auto* channel = outputs.channels[k]; channel != nullptr && (writtenPairs & (1u << (k / 2))) != 0)
+            zeroNonFinite (channel, numSamples);
 
     for (int ch = 0; ch < 2; ++ch)
         if (auto* main = outputs.channels[(size_t) ch])
-            outputGuard.process (ch, main, numSamples);
-}
-
-void VorlaPulsorAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples)
-{
-    engine->renderBlock (outputChannelsFor (buffer, start), midi, numSamples, blockInfo);
+            outputGuard.process (ch, main, numSamples, (writtenPairs & 1u) != 0);
 }
 
 //==============================================================================
@@ -361,8 +409,16 @@ void VorlaPulsorAudioProcessor::getStateInformation (juce::MemoryBlock& destinat
     PluginState::write (*this, destination);
 }
 
+bool VorlaPulsorAudioProcessor::waitForTextureBuilds (int timeoutMs)
+{
+    return model.worker == nullptr || model.worker->waitUntilIdle (timeoutMs);
+}
+
 void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The slots a state rebuilds hand their textures over once all of them stand.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+
     if (PluginState::read (*this, data, sizeInBytes))
         parameterNamesChanged();
 }

@@ -83,6 +83,12 @@ public:
 
     void onEvent (int id, int value) override;
 
+    /** Waits until the grain textures asked for so far are built (starting them if the first
+        prepareToPlay has not come yet), at most timeoutMs (-1: no limit); false on a time-out.
+        Offline renders and tests that compare audio call it first, so that what they hear does
+        not depend on timing. Any thread but the audio thread. */
+    bool waitForTextureBuilds (int timeoutMs = -1);
+
     //==============================================================================
     InstrumentModel& getModel() noexcept { return model; }
     ThudraSynthesizer& getEngine() noexcept { return *engine; }
@@ -101,8 +107,9 @@ private:
     class HostParameter;
 
     void timerCallback() override {}
-    void renderPiece (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int numSamples);
-    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer, int start) const;
+    void processorLayoutsChanged() override;
+    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer) const;
+    void updateOutputMap();
     void readPlayHead();
     void announceSampleRate (double newRate);
 
@@ -114,6 +121,13 @@ private:
 
     juce::MidiBuffer pieceMidi;
     ThudraSynthesizer::BlockInfo blockInfo;
+
+    // The host buffer's channel for each of the 32 outputs (−1: the layout has none), derived
+    // from the bus layout whenever it changes so that no block has to.
+    std::array<std::atomic<int>, kNumOutputChannels> outputMap;
+
+    // The background worker waits for the first prepareToPlay. Message thread.
+    bool workerHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };

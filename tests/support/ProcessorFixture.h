@@ -21,6 +21,9 @@ protected:
     {
         processor->setRateAndBufferSizeDetails (rate, block);
         processor->prepareToPlay (rate, block);
+
+        // Textures are built in the background; tests start from the kit as it sounds settled.
+        processor->waitForTextureBuilds();
     }
 
     /** Renders one block of n samples with the given MIDI into a 32-channel buffer. */

@@ -92,6 +92,7 @@ TEST_F (TomSnareSlots, SlotsHoldTheirVoicesAndLinkedTextures)
     // A source loaded into the first texture reaches the other two.
     const auto source = ThumpData::fromBytes ("test hit", makeWav (noiseHit (6615)), {});
     snare->getFirstGrainBuffer()->loadSource (source);
+    processor->waitForTextureBuilds(); // the instance builds textures in the background
 
     for (auto& buffer : snare->getGrainBuffers())
     {

@@ -241,6 +241,10 @@ juce::String OfflineRender::run()
             std::this_thread::sleep_until (prerollStart + std::chrono::duration_cast<std::chrono::steady_clock::duration> (due));
         }
 
+        // Grain textures are built in the background; the render starts once they stand, so that
+        // it does not depend on timing.
+        processor->waitForTextureBuilds();
+
         ProgressReport progress (totalSamples, rate);
         std::vector<const float*> channels ((size_t) numWrittenChannels + 1, nullptr);
         size_t nextEvent = 0;

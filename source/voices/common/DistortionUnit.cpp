@@ -1,8 +1,11 @@
 #include "DistortionUnit.h"
 
+#include "Float4.h"
 #include "VoiceMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -63,6 +66,13 @@ float TubeStage::shape (float v) noexcept
         bias -= (knee - level) * biasRate * (bias + 0.6f * drive);
 
     return softKnee (t * outputGain, outerKnee);
+}
+
+bool TubeStage::sameState (const TubeStage& other) const noexcept
+{
+    const float mine[] = { bias, vPrev, l1, l2, l1Prev };
+    const float theirs[] = { other.bias, other.vPrev, other.l1, other.l2, other.l1Prev };
+    return std::memcmp (mine, theirs, sizeof (mine)) == 0;
 }
 
 float TubeStage::processSample (float v) noexcept
@@ -170,4 +180,117 @@ void DistortionUnit::process (float* samples, int count, double typeValue) noexc
                 samples[i] = stageB.processSample (samples[i]);
             break;
     }
+}
+
+bool DistortionUnit::isSettledForSilence (double typeValue) const noexcept
+{
+    if (drive == -1.0f || isBypassed())
+        return true;
+
+    auto copy = *this;
+    float x = 0.0f;
+    copy.process (&x, 1, typeValue);
+    return x == 0.0f && std::memcmp (&copy.bias, &bias, sizeof (bias)) == 0 && copy.stageA.sameState (stageA)
+           && copy.stageB.sameState (stageB);
+}
+
+namespace
+{
+/** The soft knee of four lanes, as softKnee() computes it on each. */
+Float4 softKnee4 (Float4 v, Float4 o) noexcept
+{
+    const auto one = Float4::fill (1.0f);
+    const auto above = v - o;
+    const auto below = v + o;
+    const auto upper = above / (above + one) + o;
+    const auto lower = below / (one - below) - o;
+    return select (greater (v, o), upper, select (less (v, -o), lower, v));
+}
+} // namespace
+
+void DistortionUnit::processTubes (DistortionUnit* const* units, float* const* channels, int numUnits, int count) noexcept
+{
+    constexpr int kLanes = 4;
+    numUnits = std::min (std::max (numUnits, 1), kLanes);
+
+    // Missing lanes run a copy of the first unit on a scratch row; their results are dropped.
+    DistortionUnit spare = *units[0];
+    DistortionUnit* lane[kLanes];
+    float scratch[kLanes] {};
+
+    for (int k = 0; k < kLanes; ++k)
+        lane[k] = k < numUnits ? units[k] : &spare;
+
+    float params[6][kLanes];
+
+    for (int k = 0; k < kLanes; ++k)
+    {
+        params[0][k] = lane[k]->inputGain;
+        params[1][k] = lane[k]->knee;
+        params[2][k] = lane[k]->outerKnee;
+        params[3][k] = lane[k]->tubeOutputGain;
+        params[4][k] = lane[k]->tubeRate;
+        params[5][k] = 0.6f * lane[k]->drive;
+    }
+
+    const auto inputGain = Float4::load (params[0]), knee = Float4::load (params[1]), outerKnee = Float4::load (params[2]);
+    const auto outputGain = Float4::load (params[3]), rate = Float4::load (params[4]), driveTerm = Float4::load (params[5]);
+    const auto one = Float4::fill (1.0f);
+
+    float biases[kLanes];
+
+    for (int k = 0; k < kLanes; ++k)
+        biases[k] = lane[k]->bias;
+
+    auto bias = Float4::load (biases);
+
+    // One sample of every lane, in the order of tube().
+    auto step = [&] (Float4 v)
+    {
+        const auto y = inputGain * (one - bias) * v;
+        const auto level = y.abs();
+        const auto oneMinusBias = one - bias;
+        const auto raised = bias + (level - knee) * oneMinusBias * oneMinusBias * rate;
+        const auto lowered = bias - (knee - level) * rate * (driveTerm + bias);
+        bias = select (greater (level, knee), raised, lowered);
+        return softKnee4 (y * outputGain, outerKnee);
+    };
+
+    int i = 0;
+
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        Float4 rows[kLanes];
+
+        for (int k = 0; k < kLanes; ++k)
+            rows[k] = Float4::load (k < numUnits ? channels[k] + i : scratch);
+
+        Float4::transpose (rows[0], rows[1], rows[2], rows[3]);
+
+        for (auto& row : rows)
+            row = step (row);
+
+        Float4::transpose (rows[0], rows[1], rows[2], rows[3]);
+
+        for (int k = 0; k < numUnits; ++k)
+            rows[k].store (channels[k] + i);
+    }
+
+    for (; i < count; ++i)
+    {
+        float in[kLanes] {}, out[kLanes];
+
+        for (int k = 0; k < numUnits; ++k)
+            in[k] = channels[k][i];
+
+        step (Float4::load (in)).store (out);
+
+        for (int k = 0; k < numUnits; ++k)
+            channels[k][i] = out[k];
+    }
+
+    bias.store (biases);
+
+    for (int k = 0; k < numUnits; ++k)
+        units[k]->bias = biases[k];
 }

@@ -24,6 +24,9 @@ public:
     void setDrive (float x, double sampleRate) noexcept;
     float processSample (float v) noexcept;
 
+    /** Same state, bit for bit. */
+    bool sameState (const TubeStage& other) const noexcept;
+
 private:
     float shape (float v) noexcept;
 
@@ -51,6 +54,15 @@ public:
 
     /** Distorts count samples in place with the type stored as typeValue. Audio thread. */
     void process (float* samples, int count, double typeValue) noexcept;
+
+    /** The tube type of up to four units at once, unit k on channel k, four samples at a time:
+        exactly what process() gives each of them, with the four loops' latency overlapped.
+        Audio thread. */
+    static void processTubes (DistortionUnit* const* units, float* const* channels, int numUnits, int count) noexcept;
+
+    /** A block of silence through the given type would leave the unit as it is and give
+        silence: the block can be skipped. */
+    bool isSettledForSilence (double typeValue) const noexcept;
 
     float getDrive() const noexcept { return drive; }
 

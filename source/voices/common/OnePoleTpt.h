@@ -29,6 +29,38 @@ public:
         z = state;
     }
 
+    /** lowPass / highPass of two filters over their own samples in one loop, so that their
+        latencies overlap; the same results as one after the other. */
+    static void lowPassPair (OnePoleTpt& a, float* x, OnePoleTpt& b, float* y, int count) noexcept
+    {
+        const auto gainA = gainOf (a.lowCoefficient), gainB = gainOf (b.lowCoefficient);
+        auto za = a.z, zb = b.z;
+
+        for (int i = 0; i < count; ++i)
+        {
+            x[i] = step (x[i], gainA, za);
+            y[i] = step (y[i], gainB, zb);
+        }
+
+        a.z = za;
+        b.z = zb;
+    }
+
+    static void highPassPair (OnePoleTpt& a, float* x, OnePoleTpt& b, float* y, int count) noexcept
+    {
+        const auto gainA = gainOf (a.highCoefficient), gainB = gainOf (b.highCoefficient);
+        auto za = a.z, zb = b.z;
+
+        for (int i = 0; i < count; ++i)
+        {
+            x[i] = x[i] - step (x[i], gainA, za);
+            y[i] = y[i] - step (y[i], gainB, zb);
+        }
+
+        a.z = za;
+        b.z = zb;
+    }
+
     void reset() noexcept { z = 0.0f; }
 
 private:

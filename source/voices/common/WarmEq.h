@@ -22,6 +22,13 @@ public:
         return low == 0.5f && mid == 0.5f && high == 0.5f;
     }
 
+    /** Silence in leaves the state as it is and gives silence out. */
+    bool isSettledForSilence (float low, float mid, float high) const noexcept
+    {
+        return isFlat (low, mid, high)
+               || (y1 == 0 && x1Prev == 0 && y2 == 0 && y1Prev == 0 && y3 == 0 && rPrev == 0 && y4 == 0 && y3Prev == 0);
+    }
+
     /** The setting a boost above 0.5 is remapped to (a full boost becomes 0.675). */
     static float remap (float g) noexcept;
 

@@ -32,8 +32,10 @@ PeakGuard makeGuard (double sampleRate, double divisor, float release)
 
 void runGuard (PeakGuard guard, float* samples, int n, float preGain) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        samples[i] = guard.processSample (samples[i] * preGain);
+    if (preGain != 1.0f)
+        juce::FloatVectorOperations::multiply (samples, preGain, n);
+
+    guard.process (samples, n);
 }
 
 void highPass (float* samples, int n, double sampleRate, double frequency) noexcept
@@ -117,8 +119,8 @@ public:
         if (extraHighPass)
             tpt1500.highPass (samples, n);
 
-        for (int i = 0; i < n; ++i)
-            samples[i] = guard.processSample (samples[i] * 1.3f);
+        juce::FloatVectorOperations::multiply (samples, 1.3f, n);
+        guard.process (samples, n);
     }
 
 private:
@@ -188,7 +190,8 @@ GrainCut cutGrain (const float* source, int numSamples, int start, float* grain,
 }
 
 GranulateStats granulate (const float* source, int numSamples, float* texture, int length, float positionStep,
-                          double sampleRate, bool extraHighPass, const ProgressCallback& progress)
+                          double sampleRate, bool extraHighPass, const ProgressCallback& progress,
+                          const StopCheck& shouldStop)
 {
     GranulateStats stats;
     std::fill (texture, texture + std::max (0, length), 0.0f);
@@ -242,6 +245,9 @@ GranulateStats granulate (const float* source, int numSamples, float* texture, i
 
         // Later grains start at or after the new position: everything before it is final.
         finishUpTo (std::min (static_cast<int> (position), length));
+
+        if (shouldStop != nullptr && shouldStop())
+            return stats;
     }
 
     finishUpTo (length);

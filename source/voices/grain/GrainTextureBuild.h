@@ -55,6 +55,9 @@ struct GranulateStats
 /** Called with n whenever texture[0, n) is final. */
 using ProgressCallback = std::function<void (int)>;
 
+/** Asked after every grain; true abandons the granulation (the texture is then incomplete). */
+using StopCheck = std::function<bool()>;
+
 /**
     Overlap-adds grains of the conditioned source (numSamples > kGrainLength) into texture
     (cleared here) and runs the texture's filter chain (450 Hz and 1000 Hz high-passes, the
@@ -62,7 +65,8 @@ using ProgressCallback = std::function<void (int)>;
     grain reaches it, so that a reader may play the texture while it grows.
 */
 GranulateStats granulate (const float* source, int numSamples, float* texture, int length, float positionStep,
-                          double sampleRate, bool extraHighPass, const ProgressCallback& progress);
+                          double sampleRate, bool extraHighPass, const ProgressCallback& progress,
+                          const StopCheck& shouldStop = nullptr);
 
 /** The final pass over a full texture to which the partial textures were added: 200 Hz
     high-pass, the 1500 Hz high-pass when extraHighPass, a guard, and normalising to a peak of 1. */

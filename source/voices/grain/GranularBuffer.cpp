@@ -186,7 +186,7 @@ void GranularBuffer::copyTexture (float* dest, int n) const noexcept
         dest[i] = texture[i];
 }
 
-bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& source) const
+bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& source)
 {
     juce::WavAudioFormat wav;
 
@@ -213,62 +213,122 @@ bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& so
     return readChannelZero (reader.get(), file.getSize(), source);
 }
 
+void GranularBuffer::buildOn (std::shared_ptr<BackgroundWorker> backgroundWorker)
+{
+    jassert (! weak_from_this().expired()); // jobs find the buffer through a weak reference
+
+    const juce::ScopedLock sl (buildLock);
+    worker = std::move (backgroundWorker);
+}
+
+void GranularBuffer::cancelBuilds() noexcept
+{
+    // A queued build then does nothing; a running one stops at its next grain.
+    requestNumber.fetch_add (1, std::memory_order_acq_rel);
+}
+
 void GranularBuffer::build (bool withPartialTextures)
+{
+    const auto sampleRate = rates.getSampleRate();
+    const auto backgroundWorker = worker.lock();
+
+    if (backgroundWorker == nullptr)
+    {
+        buildFrom (current, withPartialTextures, sampleRate, nullptr);
+        return;
+    }
+
+    ready.store (false, std::memory_order_release);
+    lastStats = {};
+    const auto request = requestNumber.fetch_add (1, std::memory_order_acq_rel) + 1;
+
+    backgroundWorker->post ([weak = weak_from_this(), record = current, withPartialTextures, sampleRate, request]
+    {
+        if (auto self = weak.lock())
+        {
+            // Only the latest request builds: one that is overtaken stops at its next grain.
+            const GrainTextureBuild::StopCheck superseded = [&self, request]
+            { return self->requestNumber.load (std::memory_order_acquire) != request; };
+
+            if (! superseded())
+                self->buildFrom (record, withPartialTextures, sampleRate, superseded);
+        }
+    });
+}
+
+void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTextures, double sampleRate,
+                                const GrainTextureBuild::StopCheck& shouldStop)
 {
     using namespace GrainTextureBuild;
 
     ready.store (false, std::memory_order_release);
     builtLength.store (0, std::memory_order_release);
-    lastStats = {};
 
     const ClassicRand::ScopedSequence randomSequence (randomSeed);
 
-    const auto sampleRate = rates.getSampleRate();
-
-    // Scratch kept per loading thread: a slot builds several textures in a row, and fresh
+    // Scratch kept per building thread: a slot builds several textures in a row, and fresh
     // pages for each would cost more than the build's arithmetic.
     thread_local std::vector<float> texture, partial;
     std::vector<float> source;
 
+    auto stopped = [&] { return shouldStop != nullptr && shouldStop(); };
+
+    auto finish = [&] (const GranulateStats& stats, bool isReady)
+    {
+        const juce::ScopedLock sl (buildLock);
+
+        // A build that was overtaken leaves the flags to the one that overtook it.
+        if (! stopped())
+        {
+            lastStats = stats;
+            ready.store (isReady, std::memory_order_release);
+        }
+    };
+
     // A source of no more than one grain leaves no start position to cut from.
-    if (! readSource (current, source) || (int) source.size() <= kGrainLength
+    if (! readSource (record, source) || (int) source.size() <= kGrainLength
         || conditionSource (source.data(), (int) source.size(), sampleRate) <= 0.0f)
     {
         publishSilence();
+        finish ({}, false);
         return;
     }
 
-    const auto extraHighPass = needsExtraHighPass (current.getName());
+    const auto extraHighPass = needsExtraHighPass (record.getName());
     const auto sourceLength = (int) source.size();
     texture.resize ((size_t) length);
+    GranulateStats stats;
 
     if (! withPartialTextures)
     {
-        lastStats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate,
-                               extraHighPass, [&] (int builtUpTo)
-                               { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); });
+        stats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate, extraHighPass,
+                           [&] (int builtUpTo) { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); },
+                           shouldStop);
     }
     else
     {
-        lastStats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate,
-                               extraHighPass, nullptr);
+        stats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate, extraHighPass,
+                           nullptr, shouldStop);
 
         // The partial textures differ from this one only through their random hops, so they
         // are granulated from the same conditioned source.
         partial.resize ((size_t) length);
 
-        for (int k = 0; k < kNumPartialTextures; ++k)
+        for (int k = 0; k < kNumPartialTextures && ! stopped(); ++k)
         {
             granulate (source.data(), sourceLength, partial.data(), length, positionStep, sampleRate, extraHighPass,
-                       nullptr);
+                       nullptr, shouldStop);
             juce::FloatVectorOperations::addWithMultiply (texture.data(), partial.data(), kPartialTextureGain, length);
         }
+
+        if (stopped())
+            return;
 
         finishComposite (texture.data(), length, sampleRate, extraHighPass);
         publish (texture.data(), 0, length);
     }
 
-    ready.store (true, std::memory_order_release);
+    finish (stats, true);
 }
 
 void GranularBuffer::publish (const float* samples, int from, int to) noexcept

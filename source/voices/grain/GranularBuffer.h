@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GrainTextureBuild.h"
+#include "engine/BackgroundWorker.h"
 #include "engine/EngineRates.h"
 #include "plugin/EventAggregator.h"
 #include "voices/thump/ThumpData.h"
@@ -15,8 +16,9 @@
     filtered and limited. The snare's grain layer and the hi-hat and cymbal voices play it.
 
     The texture is allocated once, at construction, and rebuilt in place. Builds are heavy and
-    run on the thread that loads (message thread, state loading or a background thread), never
-    on the audio thread; builds of one buffer are serialised. Readers take a TextureView once
+    run on the thread that loads (message thread, state loading or a background thread) or, once
+    buildOn() names one, on the instance's worker; never on the audio thread. Builds of one
+    buffer are serialised. Readers take a TextureView once
     per block: it holds the number of samples built so far, published with release ordering
     after they are written, so a voice that plays during a rebuild hears the texture as far as
     it is rebuilt and silence beyond, and never reads outside the texture.
@@ -25,7 +27,7 @@
     its children in turn (children may link back; a child that already holds the record stops
     the chain). A parent does not keep its children alive.
 */
-class GranularBuffer
+class GranularBuffer : public std::enable_shared_from_this<GranularBuffer>
 {
 public:
     static constexpr int kGrainLength = GrainTextureBuild::kGrainLength;
@@ -99,6 +101,18 @@ public:
         record was loaded since. The loading thread. */
     void buildPendingSource();
 
+    /** From now on builds run on the worker, in the order they are asked for, and the loading
+        thread returns at once; a build asked for while an earlier one is queued or running
+        overtakes it. Until its build has run, readers hear what the texture held before and
+        then the new texture as far as it is built (a texture with partial textures only once
+        it is complete); the result is the one building in place gives. The buffer must be
+        owned by a shared pointer. Message thread, before the first build. */
+    void buildOn (std::shared_ptr<BackgroundWorker> worker);
+
+    /** Abandons builds queued or running on the worker: a queued one does nothing, a running
+        one stops at its next grain. Message thread; call when the slot lets the buffer go. */
+    void cancelBuilds() noexcept;
+
     /** child will load every record this buffer loads. Message thread. */
     void addChild (const std::shared_ptr<GranularBuffer>& child);
     void clearChildren();
@@ -134,10 +148,17 @@ private:
     bool isCurrent (const ThumpData& record) const noexcept;
 
     /** Decodes record's channel 0 into source; false when it cannot be read. */
-    bool readSource (const ThumpData& record, std::vector<float>& source) const;
+    static bool readSource (const ThumpData& record, std::vector<float>& source);
 
-    /** The whole build of current; with partial textures when asked. Under buildLock. */
+    /** A build of current, here or on the worker; with partial textures when asked. Under
+        buildLock. */
     void build (bool withPartialTextures);
+
+    /** The build itself; stops early when shouldStop says so (the flags and stats then stay as
+        the overtaking build sets them). The building thread: builds are serialised by
+        buildLock or by the worker's single thread. */
+    void buildFrom (const ThumpData& record, bool withPartialTextures, double sampleRate,
+                    const GrainTextureBuild::StopCheck& shouldStop);
     void publish (const float* samples, int from, int to) noexcept;
     void publishSilence() noexcept;
 
@@ -161,6 +182,11 @@ private:
 
     juce::CriticalSection childrenLock;
     std::vector<std::weak_ptr<GranularBuffer>> children;
+
+    // Background builds: the instance's worker, and the number of the latest request (older
+    // ones give way to it).
+    std::weak_ptr<BackgroundWorker> worker; // under buildLock
+    std::atomic<juce::uint32> requestNumber { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (GranularBuffer)
 };

@@ -151,36 +151,49 @@ void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int st
     const auto afterHold = currentFactor();
     bool finished = false;
 
+    // Both channels in one loop: their envelopes are independent chains of steps, and the hold
+    // counts down alike in both.
+    const float* source[kNumChannels];
+    float* out[kNumChannels];
+    float e[kNumChannels], s[kNumChannels], r[kNumChannels];
+
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        const auto* source = bank->getOutput (stereo ? ch : 0);
-        auto* out = buffer.getWritePointer (ch, start);
-        auto h = holdAtStart;
-        auto k = initialFactor;
-        auto e = env[ch];
-        auto s = smooth[ch];
-        auto r = ramp[ch];
+        source[ch] = bank->getOutput (stereo ? ch : 0);
+        out[ch] = buffer.getWritePointer (ch, start);
+        e[ch] = env[ch];
+        s[ch] = smooth[ch];
+        r[ch] = ramp[ch];
+    }
 
-        for (int j = 0; j < count; ++j)
+    auto h = holdAtStart;
+    auto k = initialFactor;
+
+    for (int j = 0; j < count; ++j)
+    {
+        if (--h <= 0)
+            k = afterHold;
+
+        for (int ch = 0; ch < kNumChannels; ++ch)
         {
-            r = std::min (r + kRampStep, 1.0f);
+            r[ch] = std::min (r[ch] + kRampStep, 1.0f);
+            e[ch] *= k;
+            s[ch] = e[ch] * (1.0f - k) + k * s[ch];
+            out[ch][j] += velGain * r[ch] * (smoothedOutput ? s[ch] : e[ch]) * source[ch][j];
 
-            if (--h <= 0)
-                k = afterHold;
-
-            e *= k;
-            s = e * (1.0f - k) + k * s;
-            out[j] += velGain * r * (smoothedOutput ? s : e) * source[j];
-
-            if (s <= kEndLevel)
+            if (s[ch] <= kEndLevel)
                 finished = true;
         }
-
-        env[ch] = e;
-        smooth[ch] = s;
-        ramp[ch] = r;
-        hold = std::max (h, 0);
     }
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+    {
+        env[ch] = e[ch];
+        smooth[ch] = s[ch];
+        ramp[ch] = r[ch];
+    }
+
+    hold = std::max (h, 0);
 
     if (finished)
     {

@@ -165,44 +165,12 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
         }
     }
 
-    const auto f = static_cast<double> (svfCoef);
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* out = output.getWritePointer (ch);
-        auto s = svf[ch];
-
-        for (int k = 0; k < count; ++k)
-        {
-            s.low = f * s.band + s.low;
-            s.high = out[k] - s.low - c.damping * s.band;
-            s.band = f * s.high + s.band;
-            out[k] = static_cast<float> (s.high);
-        }
-
-        svf[ch] = s;
-    }
+    runResonance (channels, count, c.damping);
 
     const auto noiseAmount = params.value (base + kNoise);
 
     if (noiseAmount > kNoiseThreshold)
-    {
-        auto& rng = ClassicRand::thisThread();
-        const auto gain = static_cast<float> (noiseAmount * 0.5);
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* n = noise.getWritePointer (ch);
-
-            for (int k = 0; k < count; ++k)
-                n[k] = (static_cast<float> (rng.next()) / 16383.5f - 1.0f) * gain;
-
-            noiseFilter[ch].lowPass (n, count);
-            noiseFilter[ch].highPass (n, count);
-            noiseExtra[ch].highPass (n, count);
-            output.addFrom (ch, 0, noise, ch, 0, count);
-        }
-    }
+        addNoise (channels, count, static_cast<float> (noiseAmount * 0.5));
 
     ++generation;
     stale = false;
@@ -210,6 +178,88 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
     renderedChannels = channels;
     busy.store (false, std::memory_order_release);
     return true;
+}
+
+void AnalogHihatBuffer::runResonance (int channels, int count, double damping) noexcept
+{
+    const auto f = static_cast<double> (svfCoef);
+
+    auto step = [f, damping] (Svf& s, float x)
+    {
+        s.low = f * s.band + s.low;
+        s.high = x - s.low - damping * s.band;
+        s.band = f * s.high + s.band;
+        return static_cast<float> (s.high);
+    };
+
+    auto* out0 = output.getWritePointer (0);
+    auto s0 = svf[0];
+
+    if (channels < 2)
+    {
+        for (int k = 0; k < count; ++k)
+            out0[k] = step (s0, out0[k]);
+
+        svf[0] = s0;
+        return;
+    }
+
+    // The channels' filters are independent chains of dependent steps: side by side they
+    // take the time of one.
+    auto* out1 = output.getWritePointer (1);
+    auto s1 = svf[1];
+
+    for (int k = 0; k < count; ++k)
+    {
+        out0[k] = step (s0, out0[k]);
+        out1[k] = step (s1, out1[k]);
+    }
+
+    svf[0] = s0;
+    svf[1] = s1;
+}
+
+void AnalogHihatBuffer::addNoise (int channels, int count, float gain) noexcept
+{
+    auto draw = [gain] (uint32_t& state)
+    {
+        return (static_cast<float> (ClassicRand::Stream::valueAfter (state)) / 16383.5f - 1.0f) * gain;
+    };
+
+    // The channels draw from one stream, channel 0 first: channel 1 starts count draws on.
+    auto& rng = ClassicRand::thisThread();
+    auto state0 = rng.getState();
+    auto* n0 = noise.getWritePointer (0);
+
+    if (channels < 2)
+    {
+        for (int k = 0; k < count; ++k)
+            n0[k] = draw (state0);
+
+        rng.seed (state0);
+        noiseFilter[0].lowPass (n0, count);
+        noiseFilter[0].highPass (n0, count);
+        noiseExtra[0].highPass (n0, count);
+        output.addFrom (0, 0, noise, 0, 0, count);
+        return;
+    }
+
+    auto state1 = ClassicRand::Stream::stateAfter (state0, static_cast<uint32_t> (count));
+    auto* n1 = noise.getWritePointer (1);
+
+    for (int k = 0; k < count; ++k)
+    {
+        n0[k] = draw (state0);
+        n1[k] = draw (state1);
+    }
+
+    rng.seed (state1);
+    OnePoleTpt::lowPassPair (noiseFilter[0], n0, noiseFilter[1], n1, count);
+    OnePoleTpt::highPassPair (noiseFilter[0], n0, noiseFilter[1], n1, count);
+    OnePoleTpt::highPassPair (noiseExtra[0], n0, noiseExtra[1], n1, count);
+
+    for (int ch = 0; ch < 2; ++ch)
+        output.addFrom (ch, 0, noise, ch, 0, count);
 }
 
 double AnalogHihatBuffer::carrierStep (int pair, double pitchScale) noexcept

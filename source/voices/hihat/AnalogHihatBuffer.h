@@ -82,6 +82,8 @@ public:
 
 private:
     void updateCoefficients (bool force) noexcept;
+    void runResonance (int channels, int count, double damping) noexcept;
+    void addNoise (int channels, int count, float gain) noexcept;
     void renderPairsEverySample (int numPairs, int channel, int count, double pitchScale, float level) noexcept;
     void renderPairStepped (int pair, int channel, int count, double pitchScale, float level, float step) noexcept;
     static double carrierStep (int pair, double pitchScale) noexcept;

@@ -23,13 +23,15 @@ constexpr float kCymbalPositionStep = 0.2857143f;
 std::shared_ptr<GranularBuffer> makeTexture (const SlotBuildContext& context, const ThumpData& record, int length, float positionStep)
 {
     // Built once its real source is known: the slot or its voices select that at once.
-    return std::make_shared<GranularBuffer> (context.model.aggregator,
-                                             context.model.rates,
-                                             record,
-                                             false,
-                                             length,
-                                             positionStep,
-                                             GranularBuffer::InitialBuild::deferred);
+    auto texture = std::make_shared<GranularBuffer> (context.model.aggregator,
+                                                     context.model.rates,
+                                                     record,
+                                                     false,
+                                                     length,
+                                                     positionStep,
+                                                     GranularBuffer::InitialBuild::deferred);
+    texture->buildOn (context.model.worker);
+    return texture;
 }
 
 template <typename Voice>
@@ -82,7 +84,10 @@ void HiHatSlotContents::release()
     SlotContents::release();
 
     if (grain != nullptr)
+    {
+        grain->cancelBuilds();
         grain->clearChildren();
+    }
 
     grain.reset();
     bank.reset();

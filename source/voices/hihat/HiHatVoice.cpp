@@ -171,32 +171,48 @@ void HiHatVoice::renderGrain (juce::AudioBuffer<float>& buffer, int start, int c
         const auto holdAtStart = hold;
         const auto channels = std::min (kNumChannels, buffer.getNumChannels());
 
+        // The channels in one loop: independent envelope chains side by side; the hold counts
+        // down alike in both.
+        float* out[kNumChannels] {};
+        float e[kNumChannels], s[kNumChannels];
+
+        for (int ch = 0; ch < kNumChannels; ++ch)
+        {
+            out[ch] = ch < channels ? buffer.getWritePointer (ch, start) : nullptr;
+            e[ch] = env[ch];
+            s[ch] = smooth[ch];
+        }
+
+        auto h = holdAtStart;
+        auto kk = k;
+
+        auto stepChannel = [&] (int ch, int j)
+        {
+            e[ch] *= kk;
+            s[ch] = (1.0f - kk) * e[ch] + kk * s[ch];
+            out[ch][j] += level * texture[position[ch] + j] * (smoothedOutput ? s[ch] : e[ch]);
+
+            if (s[ch] <= kGrainEndLevel)
+                finished = true;
+        };
+
+        for (int j = 0; j < n; ++j)
+        {
+            if (--h < 1)
+                kk = afterHold;
+
+            for (int ch = 0; ch < channels; ++ch)
+                stepChannel (ch, j);
+        }
+
         for (int ch = 0; ch < channels; ++ch)
         {
-            auto* out = buffer.getWritePointer (ch, start);
-            const auto from = position[ch];
-            auto h = holdAtStart;
-            auto kk = k;
-            auto e = env[ch];
-            auto s = smooth[ch];
-
-            for (int j = 0; j < n; ++j)
-            {
-                if (--h < 1)
-                    kk = afterHold;
-
-                e *= kk;
-                s = (1.0f - kk) * e + kk * s;
-                out[j] += level * texture[from + j] * (smoothedOutput ? s : e);
-
-                if (s <= kGrainEndLevel)
-                    finished = true;
-            }
-
-            env[ch] = e;
-            smooth[ch] = s;
-            hold = std::max (h, 0);
+            env[ch] = e[ch];
+            smooth[ch] = s[ch];
         }
+
+        if (channels > 0)
+            hold = std::max (h, 0);
     }
 
     position[0] += std::max (n, 0);

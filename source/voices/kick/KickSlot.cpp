@@ -123,6 +123,11 @@ void KickSlotContents::prepareRender (ThudraSynthesizer& engine)
     updateThread.trigger ([&] { engine.startVoiceWithSharedSound (*bufferMaker, 1.0f); });
 }
 
+bool KickSlotContents::needsAttention() const noexcept
+{
+    return updateThread.isRenderRequested() || updateThread.isDeferredPending() || updateThread.isBusy();
+}
+
 bool KickSlotContents::isBufferCurrent() const noexcept
 {
     return ! bufferVoices.empty() && ! kickBuffer->isDirty() && kickBuffer->getValidLength() > 0

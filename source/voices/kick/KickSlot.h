@@ -42,6 +42,7 @@ public:
     void parametersReloaded() override;
     void parametersChanged() override;
     void prepareRender (ThudraSynthesizer& engine) override;
+    bool needsAttention() const noexcept override;
     juce::SynthesiserVoice* chooseExtraVoice() override;
 
     //==============================================================================

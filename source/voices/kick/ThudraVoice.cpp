@@ -286,6 +286,8 @@ void ThudraVoice::renderChunk (float* out, int n) noexcept
 
     dist.process (out, n, param (kDistType));
 
+    guard.process (out, n);
+
     for (int i = 0; i < n; ++i)
-        out[i] = guard.processSample (out[i]) * velGain;
+        out[i] *= velGain;
 }

@@ -23,7 +23,10 @@ void SnareSlotContents::release()
     SlotContents::release();
 
     for (auto& buffer : grainBuffers)
+    {
+        buffer->cancelBuilds();
         buffer->clearChildren();
+    }
 
     grainBuffers.clear();
 }
@@ -41,8 +44,12 @@ std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext& context)
             GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred, (uint32_t) n + 1));
 
     for (auto& buffer : contents->grainBuffers)
+    {
+        buffer->buildOn (context.model.worker);
+
         for (auto& other : contents->grainBuffers)
             buffer->addChild (other);
+    }
 
     for (auto& buffer : contents->grainBuffers)
         contents->voices.push_back (std::make_shared<SnareVoice> (context.model, context.slotIndex, "snare", buffer));

@@ -156,19 +156,9 @@ void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, i
         return;
 
     const auto stereo = param (ParamLayout::kSlotStereo) > 0.0;
-    auto& rng = ClassicRand::thisThread();
 
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        auto* n = noise.getWritePointer (ch);
-
-        for (int j = 0; j < count; ++j)
-            n[j] = whiteNoise (rng);
-
-        auto& filter = channels[(size_t) ch].noiseFilter;
-        filter.lowPass (n, count);
-        filter.highPass (n, count);
-    }
+    drawNoise (count, kNoiseScale, 1.0f);
+    filterNoise (count);
 
     // The texture bounds the body: once a block would read past it, the body is over.
     const auto length = grain->getLength();
@@ -180,14 +170,15 @@ void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, i
     }
 
     const auto bodyChannels = stereo ? kNumChannels : 1;
-    const auto texture = grain->view();
 
-    for (int ch = 0; ch < bodyChannels; ++ch)
+    if (textureExhausted)
     {
-        if (textureExhausted)
+        for (int ch = 0; ch < bodyChannels; ++ch)
             output.clear (ch, 0, count);
-        else
-            renderBody (ch, count, texture);
+    }
+    else
+    {
+        renderBodies (bodyChannels, count, grain->view());
     }
 
     renderClaps (count, stereo);
@@ -199,9 +190,10 @@ void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, i
     using namespace SnareParameters;
     const auto low = paramF (kLowEq), mid = paramF (kMidEq), high = paramF (kHighEq);
 
+    runOutputFilters (count);
+
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        runOutputFilter (ch, count);
         eq[ch].process (output.getWritePointer (ch), count, low, mid, high);
         runDistortionAndGuard (ch, count);
     }
@@ -212,13 +204,28 @@ void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, i
         clearCurrentNote();
 }
 
-void SnareVoice::renderBody (int ch, int count, const GranularBuffer::TextureView& texture) noexcept
+namespace
+{
+/** The snare body's sines and saturations over a traced run of one channel: the tone t, the
+    saturated third oscillator and the saturated noise. */
+PULSOR_WIDE_LOOP
+void snareShapes (const TomVoice::BodyTrace& trace, const float* noise, int n, float* tone, float* third, float* saturatedNoise) noexcept
+{
+    using FastMath::sinOfTurns;
+    using FastMath::softSaturate;
+
+    for (int j = 0; j < n; ++j)
+    {
+        tone[j] = 0.3f * sinOfTurns (trace.phase1[j]) + sinOfTurns (trace.phase2[j]);
+        third[j] = softSaturate (0.7f * sinOfTurns (trace.phase3[j]));
+        saturatedNoise[j] = softSaturate (noise[j]);
+    }
+}
+} // namespace
+
+void SnareVoice::renderBodies (int numChannels, int count, const GranularBuffer::TextureView& texture) noexcept
 {
     using namespace SnareParameters;
-
-    auto& c = channels[(size_t) ch];
-    const auto* n = noise.getReadPointer (ch);
-    auto* out = output.getWritePointer (ch);
 
     const auto k = envelopeFactor();
     const auto bodyLevel = paramF (kBodyLevel);
@@ -227,31 +234,51 @@ void SnareVoice::renderBody (int ch, int count, const GranularBuffer::TextureVie
     const auto grainLevel = 1.25f * paramF (kGrainLevel);
     const auto grainEnv = paramF (kGrainEnv) * paramF (kGrainEnv);
     const auto gain = velGain / (1.35f + 0.15f * bodyLevel);
-    const auto position = grainPos[ch];
-    auto r = rattle[ch];
 
-    for (int j = 0; j < count; ++j)
+    BodyTrace traces[kNumChannels];
+    float tone[kTraceLength], third[kTraceLength], saturatedNoise[kTraceLength];
+
+    for (int done = 0; done < count; done += kTraceLength)
     {
-        advanceBody (c, k);
-        const auto q = c.envSmooth;
-        const auto q2 = q * q;
+        const auto n = std::min (kTraceLength, count - done);
+        traceBodies (k, numChannels, n, traces);
 
-        const auto t = 0.3f * sine (c.phase1) + sine (c.phase2);
-        r *= rattleDecay;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto& trace = traces[ch];
+            const auto* noiseIn = noise.getReadPointer (ch, done);
+            auto* out = output.getWritePointer (ch, done);
+            const auto position = grainPos[ch] + done;
+            auto r = rattle[ch];
 
-        // The body's peaks kick the rattle.
-        if (t > 0.75f && t - 0.75f > r)
-            r = t - 0.75f;
+            snareShapes (trace, noiseIn, n, tone, third, saturatedNoise);
 
-        const auto body = (softSaturate (0.7f * sine (c.phase3)) * 0.8f + t) * bodyLevel;
-        const auto s = body + softSaturate (n[j]) * r * rattleLevel + n[j] * noiseLevel * q2
-                       + grainLevel * texture[position + j] * ((1.0f - grainEnv) * q2 + grainEnv);
-        out[j] = s * gain * q;
+            for (int j = 0; j < n; ++j)
+            {
+                const auto q = trace.envSmooth[j];
+                const auto q2 = q * q;
+                const auto t = tone[j];
+                r *= rattleDecay;
+
+                // The body's peaks kick the rattle.
+                if (t > 0.75f && t - 0.75f > r)
+                    r = t - 0.75f;
+
+                const auto body = (third[j] * 0.8f + t) * bodyLevel;
+                const auto s = body + saturatedNoise[j] * r * rattleLevel + noiseIn[j] * noiseLevel * q2
+                               + grainLevel * texture[position + j] * ((1.0f - grainEnv) * q2 + grainEnv);
+                out[j] = s * gain * q;
+            }
+
+            rattle[ch] = r;
+        }
     }
 
-    rattle[ch] = r;
-    grainPos[ch] += count;
-    bodyFinished = bodyFinished || c.envSmooth <= kFinishedLevel;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        grainPos[ch] += count;
+        bodyFinished = bodyFinished || channels[(size_t) ch].envSmooth <= kFinishedLevel;
+    }
 }
 
 void SnareVoice::renderClaps (int count, bool stereo) noexcept

@@ -60,7 +60,7 @@ private:
     };
 
     void startClap (ClapChannel& clap) noexcept;
-    void renderBody (int ch, int count, const GranularBuffer::TextureView& texture) noexcept;
+    void renderBodies (int numChannels, int count, const GranularBuffer::TextureView& texture) noexcept;
     bool clapsDone (bool stereo) const noexcept;
 
     std::shared_ptr<GranularBuffer> grain;

@@ -192,24 +192,100 @@ void TomVoice::stopNote (float velocity, bool allowTailOff)
     clearCurrentNote();
 }
 
+void TomVoice::drawNoise (int count, float scale, float offset) noexcept
+{
+    // Channel 1's first draw comes count draws after channel 0's.
+    auto& rng = ClassicRand::thisThread();
+    auto state0 = rng.getState();
+    auto state1 = ClassicRand::Stream::stateAfter (state0, static_cast<uint32_t> (count));
+    auto* n0 = noise.getWritePointer (0);
+    auto* n1 = noise.getWritePointer (1);
+
+    for (int j = 0; j < count; ++j)
+    {
+        n0[j] = static_cast<float> (ClassicRand::Stream::valueAfter (state0)) * scale - offset;
+        n1[j] = static_cast<float> (ClassicRand::Stream::valueAfter (state1)) * scale - offset;
+    }
+
+    rng.seed (state1);
+}
+
+void TomVoice::filterNoise (int count) noexcept
+{
+    auto* n0 = noise.getWritePointer (0);
+    auto* n1 = noise.getWritePointer (1);
+    auto& f0 = channels[0].noiseFilter;
+    auto& f1 = channels[1].noiseFilter;
+
+    OnePoleTpt::lowPassPair (f0, n0, f1, n1, count);
+    OnePoleTpt::highPassPair (f0, n0, f1, n1, count);
+}
+
 void TomVoice::fillNoise (int count) noexcept
 {
     const auto a = paramF (TomParameters::kNoise);
-    const auto scale = 2.0f * a / static_cast<float> (ClassicRand::kMax);
-    auto& rng = ClassicRand::thisThread();
+    drawNoise (count, 2.0f * a / static_cast<float> (ClassicRand::kMax), a);
+    filterNoise (count);
+}
 
-    for (int ch = 0; ch < kNumChannels; ++ch)
+void TomVoice::traceBodies (float k, int numChannels, int n, BodyTrace* traces) noexcept
+{
+    auto record = [] (const Body& c, BodyTrace& t, int j)
     {
-        auto* n = noise.getWritePointer (ch);
+        t.phase1[j] = c.phase1;
+        t.phase2[j] = c.phase2;
+        t.phase3[j] = c.phase3;
+        t.env[j] = c.env;
+        t.envSmooth[j] = c.envSmooth;
+    };
 
-        for (int j = 0; j < count; ++j)
-            n[j] = static_cast<float> (rng.next()) * scale - a;
+    // Local copies, so that the recorded stores cannot alias the state.
+    Body c0 = channels[0];
 
-        auto& filter = channels[(size_t) ch].noiseFilter;
-        filter.lowPass (n, count);
-        filter.highPass (n, count);
+    if (numChannels < 2)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            advanceBody (c0, k);
+            record (c0, traces[0], j);
+        }
+
+        static_cast<Body&> (channels[0]) = c0;
+        return;
+    }
+
+    // Two independent chains of steps: side by side they take the time of one.
+    Body c1 = channels[1];
+
+    for (int j = 0; j < n; ++j)
+    {
+        advanceBody (c0, k);
+        advanceBody (c1, k);
+        record (c0, traces[0], j);
+        record (c1, traces[1], j);
+    }
+
+    static_cast<Body&> (channels[0]) = c0;
+    static_cast<Body&> (channels[1]) = c1;
+}
+
+namespace
+{
+/** The tom's voice over a traced run of one channel. */
+PULSOR_WIDE_LOOP
+void tomBody (const TomVoice::BodyTrace& t, const float* noise, float gain, int n, float* out) noexcept
+{
+    using FastMath::sinOfTurns;
+    using FastMath::softSaturate;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto s = softSaturate (0.7f * sinOfTurns (t.phase3[j])) * 0.8f + 0.3f * sinOfTurns (t.phase1[j])
+                       + sinOfTurns (t.phase2[j]) + noise[j] * t.envSmooth[j] * t.env[j] * t.env[j];
+        out[j] = s * gain * t.envSmooth[j];
     }
 }
+} // namespace
 
 void TomVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count)
 {
@@ -220,31 +296,26 @@ void TomVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int
 
     const auto k = envelopeFactor();
     const auto gain = velGain / 1.5f;
+    BodyTrace traces[kNumChannels];
+
+    for (int done = 0; done < count; done += kTraceLength)
+    {
+        const auto n = std::min (kTraceLength, count - done);
+        traceBodies (k, kNumChannels, n, traces);
+
+        for (int ch = 0; ch < kNumChannels; ++ch)
+            tomBody (traces[ch], noise.getReadPointer (ch, done), gain, n, output.getWritePointer (ch, done));
+    }
+
     bool finished = false;
 
-    for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        auto& c = channels[(size_t) ch];
-        const auto* n = noise.getReadPointer (ch);
-        auto* out = output.getWritePointer (ch);
-
-        for (int j = 0; j < count; ++j)
-        {
-            advanceBody (c, k);
-
-            const auto s = softSaturate (0.7f * sine (c.phase3)) * 0.8f + 0.3f * sine (c.phase1) + sine (c.phase2)
-                           + n[j] * c.envSmooth * c.env * c.env;
-            out[j] = s * gain * c.envSmooth;
-        }
-
+    for (auto& c : channels)
         finished = finished || c.envSmooth <= kFinishedLevel;
-    }
+
+    runOutputFilters (count);
 
     for (int ch = 0; ch < kNumChannels; ++ch)
-    {
-        runOutputFilter (ch, count);
         runDistortionAndGuard (ch, count);
-    }
 
     addOutputTo (buffer, start, count);
 
@@ -252,9 +323,9 @@ void TomVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int
         clearCurrentNote();
 }
 
-void TomVoice::runOutputFilter (int ch, int count) noexcept
+void TomVoice::runOutputFilters (int count) noexcept
 {
-    channels[(size_t) ch].outFilter.highPass (output.getWritePointer (ch), count);
+    OnePoleTpt::highPassPair (channels[0].outFilter, output.getWritePointer (0), channels[1].outFilter, output.getWritePointer (1), count);
 }
 
 void TomVoice::runDistortionAndGuard (int ch, int count) noexcept
@@ -263,9 +334,7 @@ void TomVoice::runDistortionAndGuard (int ch, int count) noexcept
     auto* out = output.getWritePointer (ch);
 
     c.dist.process (out, count, param (TomParameters::kDistType));
-
-    for (int j = 0; j < count; ++j)
-        out[j] = c.guard.processSample (out[j]);
+    c.guard.process (out, count);
 }
 
 void TomVoice::addOutputTo (juce::AudioBuffer<float>& buffer, int start, int count) const noexcept

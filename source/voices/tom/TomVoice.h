@@ -3,6 +3,7 @@
 #include "TomParameters.h"
 #include "voices/common/BaseVoice.h"
 #include "voices/common/DistortionUnit.h"
+#include "voices/common/FastMath.h"
 #include "voices/common/Limiters.h"
 #include "voices/common/OnePoleTpt.h"
 
@@ -40,6 +41,17 @@ public:
 
     const juce::String& getName() const noexcept { return name; }
 
+    /** Samples the body's recurrences run ahead of the sines that read them. */
+    static constexpr int kTraceLength = 64;
+
+    /** The phases and envelopes of one channel's body over a run of samples: the recurrences
+        run sample by sample, the sines over the run afterwards, vectorised. */
+    struct BodyTrace
+    {
+        float phase1[kTraceLength], phase2[kTraceLength], phase3[kTraceLength];
+        float env[kTraceLength], envSmooth[kTraceLength];
+    };
+
 protected:
     static constexpr int kNumChannels = 2;
     static constexpr float kFinishedLevel = 0.001f;
@@ -50,12 +62,17 @@ protected:
     /** Clears the filters and sets their coefficients for the note's mean pitch. Audio thread. */
     virtual void setupFilters (float frequency);
 
-    /** The body state of one output channel. */
-    struct Channel
+    /** The body's envelopes, glides and phases of one output channel. */
+    struct Body
     {
         float env = 1.0f, envSmooth = 1.0f, modEnv = 0.0f;
         float baseInc = 0.0f, inc1 = 0.0f, inc2 = 0.0f, inc3 = 0.0f;
         float phase1 = 0.0f, phase2 = 0.0f, phase3 = 0.0f;
+    };
+
+    /** Everything of one output channel. */
+    struct Channel : Body
+    {
         OnePoleTpt outFilter, noiseFilter;
         DistortionUnit dist;
         PeakGuard guard { LimiterHolds::kTomSnareGuard };
@@ -71,7 +88,7 @@ protected:
     }
 
     /** One sample of a channel's envelopes, modulation, glides and phases. */
-    void advanceBody (Channel& c, float k) const noexcept
+    void advanceBody (Body& c, float k) const noexcept
     {
         c.env *= k;
         c.envSmooth = (1.0f - k) * c.env + k * c.envSmooth;
@@ -93,36 +110,24 @@ protected:
         return phase < 0.0f ? phase + 1.0f : phase;
     }
 
-    /** sin(2π·phase) for phase ≥ −0.5, to float precision: the phase is folded into a
-        quarter turn and the odd Taylor series run to z¹¹ (error below 1e-7). Four of these per
-        sample and channel are the voice's main cost, which std::sin would double. */
-    static float sine (float phase) noexcept
-    {
-        auto u = phase - static_cast<float> (static_cast<int> (phase + 0.5f)); // −0.5 … 0.5
-        u = u > 0.25f ? 0.5f - u : (u < -0.25f ? -0.5f - u : u);
-        const auto z = kTwoPiF * u;
-        const auto z2 = z * z;
-        return z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
-    }
+    static float sine (float phase) noexcept { return FastMath::sinOfTurns (phase); }
+    static float softSaturate (float x) noexcept { return FastMath::softSaturate (x); }
 
-    static constexpr float kTwoPiF = 6.283185307f;
+    /** advanceBody over n ≤ kTraceLength samples of the first numChannels channels, side by
+        side, recording every step. */
+    void traceBodies (float k, int numChannels, int n, BodyTrace* traces) noexcept;
 
-    /** tanh(x) by its [7/6] Padé approximant (error below 1e-6 up to |x| = 3, 1e-4 at 5),
-        ±1 beyond ±5; a third of the cost of std::tanh. */
-    static float softSaturate (float x) noexcept
-    {
-        if (x > 5.0f)
-            return 1.0f;
-        if (x < -5.0f)
-            return -1.0f;
+    /** Fills the noise buffer: count samples of uniform noise a · (2·rand()/kMax − 1) per
+        channel, channel 0 first, as one stream of draws; the draws of the two channels are
+        made side by side from where each channel's first draw lies in the stream. */
+    void drawNoise (int count, float scale, float offset) noexcept;
 
-        const auto x2 = x * x;
-        return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-               / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f)));
-    }
+    /** The noise filters (low-pass pass, then high-pass pass) of both channels, side by side. */
+    void filterNoise (int count) noexcept;
 
-    /** The output filter, distortion and guard of one channel, in place. */
-    void runOutputFilter (int ch, int count) noexcept;
+    /** The output filters of both channels, side by side, then the distortion and guard of
+        one channel, in place. */
+    void runOutputFilters (int count) noexcept;
     void runDistortionAndGuard (int ch, int count) noexcept;
 
     /** Adds the output channels into the buffer. */

@@ -1,0 +1,256 @@
+#include "BenchHost.h"
+
+#include "voices/kick/KickSlot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numeric>
+#include <thread>
+
+#if defined(__linux__) || defined(__APPLE__)
+    #include <time.h>
+#endif
+
+namespace BenchHost
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMidiBytesReserved = 64 * 1024;
+constexpr double kMinSettleSeconds = 0.5;
+
+void* callStored (void* userData)
+{
+    (*static_cast<const std::function<void()>*> (userData))();
+    return nullptr;
+}
+} // namespace
+
+Kit defaultKit()
+{
+    Kit kit {};
+
+    for (int i = 0; i < SlotTable::kNumUserSlots; ++i)
+        kit[(size_t) i] = SlotTable::kDefaultTypes[(size_t) i];
+
+    return kit;
+}
+
+Kit kitOfOne (int type)
+{
+    Kit kit {};
+    kit.fill (DrumType::kEmpty);
+    kit[0] = type;
+    return kit;
+}
+
+Kit kitOfAll (int type)
+{
+    Kit kit {};
+    kit.fill (type);
+    return kit;
+}
+
+void onMessageThread (const std::function<void()>& fn)
+{
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (callStored, const_cast<std::function<void()>*> (&fn));
+}
+
+double secondsOf (const std::function<void()>& fn)
+{
+    const auto start = Clock::now();
+    fn();
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> PlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (kTempo);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    info.setTimeInSamples (position);
+    info.setTimeInSeconds ((double) position / kSampleRate);
+    info.setPpqPosition ((double) position / kSampleRate * kTempo / 60.0);
+    info.setIsPlaying (true);
+    return info;
+}
+
+//==============================================================================
+Instance::Instance (const Kit& kit)
+    : owned (std::make_unique<VorlaPulsorAudioProcessor>()),
+      buffer (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlockSize)
+{
+    auto& table = owned->getModel().slotTable;
+
+    for (int i = 0; i < SlotTable::kNumUserSlots; ++i)
+        table.setType (i, kit[(size_t) i]);
+
+    table.recomputeFirstNotes();
+    owned->setPlayHead (&playHead);
+    owned->setRateAndBufferSizeDetails (kSampleRate, kBlockSize);
+    owned->prepareToPlay (kSampleRate, kBlockSize);
+    midi.ensureSize (kMidiBytesReserved);
+}
+
+Instance::~Instance()
+{
+    owned->setPlayHead (nullptr);
+}
+
+bool Instance::isSettled() const
+{
+    auto& engine = owned->getEngine();
+
+    for (int i = 0; i < SlotTable::kNumSlots; ++i)
+    {
+        auto& slot = engine.getSlot (i);
+
+        if (auto* kick = slot.getContentsAs<KickSlotContents>())
+            if (! kick->canUseBufferVoices())
+                return false;
+
+    }
+
+    return texturesBuilt();
+}
+
+bool Instance::texturesBuilt() const
+{
+    return owned->waitForTextureBuilds (0);
+}
+
+double Instance::settle (double maxSeconds)
+{
+    const auto start = Clock::now();
+    const auto blockSeconds = kBlockSize / kSampleRate;
+    int blocks = 0;
+
+    for (;;)
+    {
+        const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+
+        if ((elapsed >= kMinSettleSeconds && isSettled()) || elapsed >= maxSeconds)
+            return elapsed;
+
+        midi.clear();
+        playHead.position = playedSamples;
+        owned->processBlock (buffer, midi);
+        playedSamples += kBlockSize;
+        ++blocks;
+
+        const auto due = start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blocks * blockSeconds));
+        std::this_thread::sleep_until (due);
+    }
+}
+
+bool Instance::slotSounds (int slot)
+{
+    auto* contents = owned->getEngine().getSlot (slot).getContents();
+
+    if (contents == nullptr)
+        return false;
+
+    for (auto& voice : contents->voices)
+        if (voice->isVoiceActive())
+            return true;
+
+    for (auto* voice : contents->extraVoices)
+        if (voice->isVoiceActive())
+            return true;
+
+    return false;
+}
+
+std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numSamples, const std::function<bool (bool)>& keepBlock)
+{
+    std::vector<double> micros;
+    micros.reserve ((size_t) (numSamples / kBlockSize + 1));
+    size_t next = 0;
+    const auto cpuStart = threadCpuSeconds();
+
+    for (juce::int64 position = 0; position < numSamples; position += kBlockSize)
+    {
+        midi.clear();
+
+        for (; next < schedule.size() && schedule[next].sample < position + kBlockSize; ++next)
+            midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
+
+        const auto noteStarted = ! midi.isEmpty();
+        playHead.position = playedSamples;
+
+        const auto start = Clock::now();
+        owned->processBlock (buffer, midi);
+        const auto end = Clock::now();
+
+        playedSamples += kBlockSize;
+
+        if (! keepBlock || keepBlock (noteStarted))
+            micros.push_back (std::chrono::duration<double, std::micro> (end - start).count());
+    }
+
+    cpuSeconds = threadCpuSeconds() - cpuStart;
+    return micros;
+}
+
+void Instance::renderInto (const Schedule& schedule, juce::int64 numSamples, std::vector<float>& out)
+{
+    out.clear();
+    out.reserve ((size_t) (2 * numSamples + 2 * kBlockSize));
+    size_t next = 0;
+
+    for (juce::int64 position = 0; position < numSamples; position += kBlockSize)
+    {
+        midi.clear();
+
+        for (; next < schedule.size() && schedule[next].sample < position + kBlockSize; ++next)
+            midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
+
+        playHead.position = playedSamples;
+        owned->processBlock (buffer, midi);
+        playedSamples += kBlockSize;
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            out.push_back (buffer.getSample (0, i));
+            out.push_back (buffer.getSample (1, i));
+        }
+    }
+}
+
+//==============================================================================
+double threadCpuSeconds()
+{
+#if defined(__linux__) || defined(__APPLE__)
+    timespec now {};
+
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+#endif
+
+    return 0.0;
+}
+
+BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds, double cpuSeconds)
+{
+    BlockStats stats;
+
+    if (blockMicros.empty())
+        return stats;
+
+    auto sorted = blockMicros;
+    std::sort (sorted.begin(), sorted.end());
+
+    const auto total = std::accumulate (sorted.begin(), sorted.end(), 0.0);
+    const auto p99Index = std::min (sorted.size() - 1, (size_t) std::ceil (0.99 * (double) sorted.size()) - 1);
+
+    stats.blocks = (int) sorted.size();
+    stats.meanMicros = total / (double) sorted.size();
+    stats.p99Micros = sorted[p99Index];
+    stats.maxMicros = sorted.back();
+    stats.realtimeFactor = (double) sorted.size() * kBlockSize / kSampleRate / (total * 1.0e-6);
+    stats.cpuRealtimeFactor = cpuSeconds > 0.0 ? renderedSeconds / cpuSeconds : 0.0;
+    return stats;
+}
+} // namespace BenchHost

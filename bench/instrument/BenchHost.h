@@ -1,0 +1,116 @@
+#pragma once
+
+#include "plugin/VorlaPulsorAudioProcessor.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/**
+    Drives one processor the way a host does: 48 kHz, 128-sample blocks, all sixteen stereo buses,
+    a steady play head at 120 bpm, and MIDI events at their sample. The process's main thread runs
+    JUCE's message loop (timers, queued events, the kick-buffer completions) while the
+    benchmark's own thread plays the audio thread; message-thread work is handed over with
+    onMessageThread().
+*/
+namespace BenchHost
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 128;
+constexpr double kTempo = 120.0;
+
+/** A MIDI message at its sample from the start of a render. */
+struct TimedEvent
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+using Schedule = std::vector<TimedEvent>;
+
+/** The drum type of each user slot. */
+using Kit = std::array<int, SlotTable::kNumUserSlots>;
+
+Kit defaultKit();
+Kit kitOfOne (int type); // slot 0 of the type, the other slots empty
+Kit kitOfAll (int type); // every user slot of the type
+
+/** Runs fn on the message thread and waits for it. Any thread but the message thread. */
+void onMessageThread (const std::function<void()>& fn);
+
+/** Seconds of steady-clock time fn takes. */
+double secondsOf (const std::function<void()>& fn);
+
+/** The play head of the render: steady tempo, playing, the position of the block. */
+class PlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override;
+    juce::int64 position = 0;
+};
+
+/** One processor with its host-side buffers. Created and destroyed on the message thread. */
+class Instance
+{
+public:
+    /** Creates the processor with the kit's types and prepares it at 48 kHz / 128. Message thread. */
+    explicit Instance (const Kit& kit);
+    ~Instance();
+
+    VorlaPulsorAudioProcessor& processor() noexcept { return *owned; }
+
+    /** Renders silence, paced in real time, until the background work the kit started has
+        settled (kick buffers replayable, grain textures built), at most maxSeconds. Audio
+        thread. Returns the seconds it waited. */
+    double settle (double maxSeconds = 15.0);
+
+    /** True when every kick slot replays its buffer and every grain texture is built. */
+    bool isSettled() const;
+
+    /** True when no grain texture is being built. Any thread. */
+    bool texturesBuilt() const;
+
+    /** Renders numSamples from the schedule as fast as possible and returns the microseconds
+        each block took. When sounding is given, only blocks for which it answers true are
+        kept (asked after each block, with whether a note started in it). Audio thread. */
+    std::vector<double> render (const Schedule& schedule,
+                                juce::int64 numSamples,
+                                const std::function<bool (bool noteStarted)>& keepBlock = {});
+
+    /** Renders without timing and writes the main pair of every block into out (interleaved
+        left, right), for golden comparisons. Audio thread. */
+    void renderInto (const Schedule& schedule, juce::int64 numSamples, std::vector<float>& out);
+
+    /** Any voice of a user slot is active. Audio thread, between blocks. */
+    bool slotSounds (int slot);
+
+    /** CPU seconds the calling thread spent in the last render(), blocks kept or not: unlike
+        the block times it leaves out the time other processes took the core. */
+    double lastRenderCpuSeconds() const noexcept { return cpuSeconds; }
+
+private:
+    std::unique_ptr<VorlaPulsorAudioProcessor> owned;
+    PlayHead playHead;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::int64 playedSamples = 0;
+    double cpuSeconds = 0.0;
+};
+
+/** Block figures of one render. */
+struct BlockStats
+{
+    int blocks = 0;
+    double meanMicros = 0.0, p99Micros = 0.0, maxMicros = 0.0;
+    double realtimeFactor = 0.0;    // audio seconds per second of processing
+    double cpuRealtimeFactor = 0.0; // the same per second of the thread's CPU time (0: unknown)
+};
+
+/** The figures of the kept blocks; renderedSeconds and cpuSeconds (of everything rendered) give
+    the CPU-time factor. */
+BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds = 0.0, double cpuSeconds = 0.0);
+
+/** CPU seconds the calling thread has used, or 0 where the system does not say. */
+double threadCpuSeconds();
+} // namespace BenchHost

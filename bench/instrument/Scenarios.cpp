@@ -1,0 +1,89 @@
+#include "Scenarios.h"
+
+#include "DemoGroove.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Scenarios
+{
+namespace
+{
+using BenchHost::kSampleRate;
+
+constexpr int kMidiChannel = 10;
+constexpr int kBaseNote = DemoGroove::kBaseNote;
+
+juce::int64 toSample (double seconds)
+{
+    return (juce::int64) std::llround (seconds * kSampleRate);
+}
+
+double sixteenthSeconds()
+{
+    return 60.0 / BenchHost::kTempo / 4.0;
+}
+
+/** A note-on and its note-off half a sixteenth later. */
+void addNote (BenchHost::Schedule& schedule, double seconds, int note, float velocity)
+{
+    schedule.push_back ({ toSample (seconds), juce::MidiMessage::noteOn (kMidiChannel, note, velocity) });
+    schedule.push_back ({ toSample (seconds + 0.5 * sixteenthSeconds()), juce::MidiMessage::noteOff (kMidiChannel, note) });
+}
+
+void sortByTime (BenchHost::Schedule& schedule)
+{
+    std::stable_sort (schedule.begin(), schedule.end(), [] (auto& a, auto& b) { return a.sample < b.sample; });
+}
+} // namespace
+
+BenchHost::Schedule demoGroove (const SlotTable& table, int passes, juce::int64& length)
+{
+    BenchHost::Schedule schedule;
+    const auto passSeconds = DemoGroove::lengthSeconds (BenchHost::kTempo);
+    const auto sequence = DemoGroove::makeSequence (table, BenchHost::kTempo);
+
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto* holder : sequence)
+            schedule.push_back ({ toSample (holder->message.getTimeStamp() + pass * passSeconds), holder->message });
+
+    sortByTime (schedule);
+    length = toSample (passes * passSeconds + 2.0);
+    return schedule;
+}
+
+BenchHost::Schedule densePattern (const SlotTable& table, double seconds, juce::int64& length)
+{
+    BenchHost::Schedule schedule;
+    const auto steps = (int) (seconds / sixteenthSeconds());
+
+    for (int step = 0; step < steps; ++step)
+    {
+        for (int j = 0; j < kDenseHitsPerStep; ++j)
+        {
+            const auto slot = (kDenseHitsPerStep * step + j) % SlotTable::kNumUserSlots;
+            const bool open = table.type (slot) == DrumType::kHiHat && step % 4 == 3 && slot < SlotTable::kNumUserSlots - 1;
+            const auto note = kBaseNote + table.firstNote (slot) + (open ? 1 : 0);
+            const auto velocity = 0.6f + 0.1f * (float) ((step * 7 + j * 3) % 5);
+            addNote (schedule, step * sixteenthSeconds(), note, velocity);
+        }
+    }
+
+    sortByTime (schedule);
+    length = toSample (seconds);
+    return schedule;
+}
+
+BenchHost::Schedule singleNotes (const SlotTable& table, double intervalSeconds, double seconds, juce::int64& length)
+{
+    BenchHost::Schedule schedule;
+    const auto note = kBaseNote + table.firstNote (0);
+
+    for (double t = 0.0; t < seconds; t += intervalSeconds)
+        addNote (schedule, t, note, 0.9f);
+
+    sortByTime (schedule);
+    length = toSample (seconds);
+    return schedule;
+}
+} // namespace Scenarios
