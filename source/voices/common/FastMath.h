@@ -8,7 +8,8 @@
 // A loop marked PULSOR_WIDE_LOOP is also built for AVX2 and the wider version is chosen at load
 // time where the processor has it. AVX2 alone brings no fused multiply-add, so both versions
 // give the same bits.
-#if defined(__has_attribute) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
+// Sanitizer builds leave it out: the load-time choice runs before their runtime is up.
+#if defined(__has_attribute) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && ! defined(PULSOR_NO_WIDE_LOOPS)
     #if __has_attribute(target_clones)
         #define PULSOR_WIDE_LOOP __attribute__ ((target_clones ("avx2", "default")))
     #endif
