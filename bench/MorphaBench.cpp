@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
@@ -6,31 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
-
-#if JUCE_LINUX
- #include <unistd.h>
-#endif
 
 namespace
 {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kCurveLength = 96000;
-
-/** Resident memory of the process, bytes; 0 where it cannot be read. */
-size_t residentBytes()
-{
-#if JUCE_LINUX
-    std::ifstream statm ("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-
-    if (statm >> pages >> resident)
-        return resident * (size_t) sysconf (_SC_PAGESIZE);
-#endif
-    return 0;
-}
 
 /** A processor whose first numSlots slots are Morpha slots, prepared and settled. */
 struct MorphaInstance

@@ -10,6 +10,7 @@
 
 #include "BenchHost.h"
 #include "Report.h"
+#include "ResidentMemory.h"
 #include "Scenarios.h"
 
 #include "engine/DrumType.h"

@@ -6,10 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#if defined(__linux__)
-    #include <unistd.h>
-#endif
-
 void Report::addRow (const std::string& label, const std::vector<std::string>& cells)
 {
     rows.push_back ({ label, cells, false });
@@ -81,19 +77,6 @@ void Report::printTable (const std::vector<std::string>& header) const
     }
 
     std::fflush (stdout);
-}
-
-size_t residentBytes()
-{
-#if defined(__linux__)
-    std::ifstream statm ("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-
-    if (statm >> pages >> resident)
-        return resident * (size_t) sysconf (_SC_PAGESIZE);
-#endif
-
-    return 0;
 }
 
 std::string loadAverages()

@@ -34,8 +34,5 @@ private:
     std::vector<Row> rows;
 };
 
-/** Resident memory of this process in bytes (0 where the system does not say). */
-size_t residentBytes();
-
 /** The system's load averages as printed text ("1.02 0.98 0.90"), or "unknown". */
 std::string loadAverages();
