@@ -9,6 +9,7 @@
 #include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -45,9 +46,10 @@ class Key
 public:
     Key (std::string_view prefix, int number, std::string_view suffix = {}) noexcept
     {
-        std::memcpy (text, prefix.data(), prefix.size());
+        // std::copy, not memcpy: an empty view may carry a null pointer.
+        std::copy (prefix.begin(), prefix.end(), text);
         auto* end = std::to_chars (text + prefix.size(), text + sizeof (text), number).ptr;
-        std::memcpy (end, suffix.data(), suffix.size());
+        std::copy (suffix.begin(), suffix.end(), end);
         length = (size_t) (end - text) + suffix.size();
     }
 
