@@ -52,7 +52,7 @@ void AnalogHiHatVoice::startNote (int, float velocity, juce::SynthesiserSound*, 
 {
     const auto depth = model.params.value (ParamLayout::kVelocityDepth);
     velGain = static_cast<float> (velocity * depth + (1.0 - depth));
-    releasing = releasedTwice = false;
+    tailOff.reset();
 
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
@@ -99,11 +99,9 @@ void AnalogHiHatVoice::stopNote (float, bool allowTailOff)
 
     if (allowTailOff)
     {
-        if (releasing)
-            releasedTwice = true;
-        else
-            releasing = true;
-
+        // A third request leaves the second release on: the hi-hat voice that owns this layer
+        // stops both at once.
+        tailOff.request();
         return;
     }
 
@@ -116,13 +114,7 @@ void AnalogHiHatVoice::stopNote (float, bool allowTailOff)
 
 float AnalogHiHatVoice::currentFactor() const noexcept
 {
-    if (releasedTwice)
-        return releaseFactor2;
-
-    if (releasing)
-        return releaseFactor1;
-
-    return decayFactor;
+    return tailOff.pick (decayFactor, releaseFactor1, releaseFactor2);
 }
 
 void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count)
@@ -143,7 +135,7 @@ void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int st
     if (! bank->prepareBlock (count, stereo ? 2 : 1, lastBankRead))
         return;
 
-    if (releasing)
+    if (tailOff.releasing)
         hold = 0;
 
     const auto holdAtStart = hold;

@@ -2,6 +2,7 @@
 
 #include "AnalogHihatBuffer.h"
 #include "engine/InstrumentModel.h"
+#include "voices/common/TailOff.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -84,8 +85,7 @@ private:
 
     bool active = false;
     bool smoothedOutput = false;
-    bool releasing = false;
-    bool releasedTwice = false;
+    TailOff tailOff;
     bool open = true;
 
     float env[kNumChannels] = { 1.0f, 1.0f };

@@ -70,7 +70,7 @@ void HiHatVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
 
 void HiHatVoice::startLayers (float velocity)
 {
-    releasing = releasedTwice = false;
+    tailOff.reset();
 
     for (int ch = 0; ch < kNumChannels; ++ch)
         env[ch] = smooth[ch] = 1.0f;
@@ -108,17 +108,8 @@ void HiHatVoice::stopNote (float velocity, bool allowTailOff)
 
     if (allowTailOff)
     {
-        if (! releasing)
+        if (tailOff.request())
         {
-            releasing = true;
-        }
-        else if (! releasedTwice)
-        {
-            releasedTwice = true;
-        }
-        else
-        {
-            // The third request of a rapid series stops the voice, so a fourth hit finds it free.
             stopNote (velocity, false);
             return;
         }
@@ -151,18 +142,11 @@ void HiHatVoice::renderGrain (juce::AudioBuffer<float>& buffer, int start, int c
     const auto remaining = texture.length - std::max (position[0], position[1]);
     const auto n = std::min (remaining, count);
 
-    auto k = hold > 0 ? slowFactor : decayFactor;
-
-    if (releasing)
-    {
-        k = releaseFactor1;
+    if (tailOff.releasing)
         hold = 0;
-    }
 
-    if (releasedTwice)
-        k = releaseFactor2;
-
-    const auto afterHold = releasedTwice ? releaseFactor2 : (releasing ? releaseFactor1 : decayFactor);
+    const auto afterHold = tailOff.pick (decayFactor, releaseFactor1, releaseFactor2);
+    const auto k = hold > 0 ? slowFactor : afterHold;
     bool finished = true;
 
     if (position[0] < texture.length && remaining > 0 && n > 0)

@@ -2,6 +2,7 @@
 
 #include "AnalogHiHatVoice.h"
 #include "voices/common/BaseVoice.h"
+#include "voices/common/TailOff.h"
 #include "voices/grain/GranularBuffer.h"
 
 #include <memory>
@@ -87,8 +88,7 @@ protected:
     const std::shared_ptr<AnalogHihatBuffer> bank;
     AnalogHiHatVoice analog;
 
-    bool releasing = false;
-    bool releasedTwice = false;
+    TailOff tailOff;
     bool smoothedOutput = false;
     bool open = true;
     float env[kNumChannels] = { 1.0f, 1.0f };

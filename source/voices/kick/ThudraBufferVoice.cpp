@@ -12,7 +12,7 @@ void ThudraBufferVoice::startNote (int, float velocity, juce::SynthesiserSound*,
 {
     env[0] = env[1] = smooth[0] = smooth[1] = 1.0f;
     position = 0;
-    releasing = releasedTwice = false;
+    tailOff.reset();
 
     const auto depth = model.params.value (ParamLayout::kVelocityDepth);
     velGain = static_cast<float> (velocity * depth + (1.0 - depth));
@@ -32,18 +32,8 @@ void ThudraBufferVoice::stopNote (float velocity, bool allowTailOff)
         return;
     }
 
-    if (releasing)
-    {
-        if (releasedTwice)
-        {
-            stopNote (velocity, false);
-            return;
-        }
-
-        releasedTwice = true;
-    }
-
-    releasing = true;
+    if (tailOff.request())
+        stopNote (velocity, false);
 }
 
 void ThudraBufferVoice::endNote()
@@ -66,7 +56,7 @@ void ThudraBufferVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int s
         auto* out = buffer.getWritePointer (ch, startSample);
         const auto* in = kick.getReadPointer (ch, position);
 
-        if (! releasing)
+        if (! tailOff.releasing)
         {
             juce::FloatVectorOperations::addWithMultiply (out, in, velGain, n);
             continue;

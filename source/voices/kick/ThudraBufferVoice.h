@@ -2,6 +2,7 @@
 
 #include "KickBuffer.h"
 #include "engine/InstrumentModel.h"
+#include "voices/common/TailOff.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -52,7 +53,7 @@ private:
 
     int position = 0;
     float velGain = 1.0f;
-    bool releasing = false, releasedTwice = false;
+    TailOff tailOff;
     float env[2] { 1.0f, 1.0f }, smooth[2] { 1.0f, 1.0f };
     float releaseFactor = 0.0f;
     std::atomic<bool> playing { false };

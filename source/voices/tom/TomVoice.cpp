@@ -116,7 +116,7 @@ void TomVoice::startBody (float velocity)
     const auto f0 = drawPitch();
     const auto f1 = stereo ? drawPitch() : f0;
 
-    releasing = releasedTwice = false;
+    tailOff.reset();
 
     for (auto& c : channels)
         c.env = c.envSmooth = 1.0f;
@@ -173,11 +173,7 @@ void TomVoice::stopNote (float velocity, bool allowTailOff)
 {
     if (allowTailOff)
     {
-        if (! releasing)
-            releasing = true;
-        else if (! releasedTwice)
-            releasedTwice = true;
-        else
+        if (tailOff.request())
             stopNote (velocity, false);
 
         return;

@@ -6,6 +6,7 @@
 #include "voices/common/FastMath.h"
 #include "voices/common/Limiters.h"
 #include "voices/common/OnePoleTpt.h"
+#include "voices/common/TailOff.h"
 
 #include <array>
 #include <cmath>
@@ -84,7 +85,7 @@ protected:
     /** The envelope factor of this block: the note's decay or the release a stop asked for. */
     float envelopeFactor() const noexcept
     {
-        return releasedTwice ? releaseFactor2 : (releasing ? releaseFactor1 : decayFactor);
+        return tailOff.pick (decayFactor, releaseFactor1, releaseFactor2);
     }
 
     /** One sample of a channel's envelopes, modulation, glides and phases. */
@@ -137,7 +138,7 @@ protected:
     std::array<Channel, kNumChannels> channels;
     juce::AudioBuffer<float> output, noise;
 
-    bool releasing = false, releasedTwice = false;
+    TailOff tailOff;
     float glideCoef = 0.0f, decayFactor = 0.0f, modDecay = 0.0f, velGain = 1.0f;
     const float releaseFactor1, releaseFactor2; // fixed at the rate of construction
 
