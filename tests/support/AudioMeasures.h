@@ -8,6 +8,32 @@
 /** Measures of rendered audio for tests that judge a sound by its output. */
 namespace AudioMeasures
 {
+/** Frequency from the rising zero crossings of x[from, to), interpolated between samples; 0
+    with fewer than two crossings. */
+inline double zeroCrossingFrequency (const float* x, int from, int to, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = std::max (from, 0) + 1; i < to; ++i)
+    {
+        const auto a = x[i - 1], b = x[i];
+
+        if (a < 0.0f && b >= 0.0f)
+        {
+            const auto t = (i - 1) + a / (double) (a - b);
+
+            if (first < 0.0)
+                first = t;
+
+            last = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
 /** Samples from the start to the last one at or above peak · 10^(−dB/20); 0 for silence. */
 inline int lengthToLevel (const float* x, int n, double dB = 60.0)
 {

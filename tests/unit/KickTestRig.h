@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioMeasures.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/kick/ThudraParameters.h"
@@ -105,16 +106,7 @@ namespace Measure
 /** Frequency from the rising zero crossings in [from, to), linearly interpolated. */
 inline double zeroCrossingFrequency (const std::vector<float>& x, size_t from, size_t to, double rate)
 {
-    std::vector<double> crossings;
-
-    for (size_t i = juce::jmax<size_t> (from, 1); i < to && i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            crossings.push_back ((double) i - 1.0 + x[i - 1] / (double) (x[i - 1] - x[i]));
-
-    if (crossings.size() < 2)
-        return 0.0;
-
-    return (double) (crossings.size() - 1) / (crossings.back() - crossings.front()) * rate;
+    return AudioMeasures::zeroCrossingFrequency (x.data(), (int) from, (int) std::min (to, x.size()), rate);
 }
 
 /** Magnitude of frequency f in [from, to) through a Hann window (Goertzel). */

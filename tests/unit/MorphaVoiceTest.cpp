@@ -1,3 +1,5 @@
+#include "AudioMeasures.h"
+#include "SplineTestShapes.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
@@ -16,26 +18,6 @@ using namespace MorphaParameters;
 
 constexpr int kSlot = 0;
 constexpr int kBlockSize = 512;
-
-/** A straight shape from (0, y) to (1, y): a flat curve at level 1 − y. */
-SplineShape flatShape (double y)
-{
-    using namespace SplineFormat;
-    SplineShape shape {};
-
-    for (int k = 0; k < kNumRecords; ++k)
-        shape[(size_t) index (k, kType)] = encodeInt (PointType::kNone);
-
-    for (int k = 0; k < 2; ++k)
-    {
-        shape[(size_t) index (k, kPresent)] = 1.0;
-        shape[(size_t) index (k, kX)] = k;
-        shape[(size_t) index (k, kY)] = y;
-        shape[(size_t) index (k, kType)] = encodeInt (k == 0 ? PointType::kStart : PointType::kLinear);
-    }
-
-    return shape;
-}
 
 /** The drum bus of one slot over a whole render. */
 struct SlotOutput
@@ -59,31 +41,6 @@ struct SlotOutput
             p = std::max (p, std::abs (left[(size_t) i]));
 
         return p;
-    }
-
-    /** Frequency from the rising zero crossings between two samples, interpolated. */
-    double frequency (int from, int to, double sampleRate) const
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-
-        for (int i = from + 1; i < to; ++i)
-        {
-            const auto a = left[(size_t) i - 1], b = left[(size_t) i];
-
-            if (a < 0.0f && b >= 0.0f)
-            {
-                const auto t = (i - 1) + a / (a - b);
-
-                if (first < 0.0)
-                    first = t;
-
-                last = t;
-                ++crossings;
-            }
-        }
-
-        return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
     }
 };
 
@@ -241,7 +198,7 @@ TEST_F (MorphaVoiceTest, FlatPitchShapePlaysTheTopPitch)
         const auto expectedHz = 100.0 + 19900.0 * p * p * p;
         const auto out = play (8192);
 
-        EXPECT_NEAR (out.frequency (100, 8000, 44100.0), expectedHz, expectedHz * 0.001) << "pitch " << p;
+        EXPECT_NEAR (AudioMeasures::zeroCrossingFrequency (out.left.data(), 100, 8000, 44100.0), expectedHz, expectedHz * 0.001) << "pitch " << p;
     }
 }
 

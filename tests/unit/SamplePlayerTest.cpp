@@ -1,5 +1,7 @@
 #include "AudioFileBytes.h"
+#include "AudioMeasures.h"
 #include "ScratchFolder.h"
+#include "SplineTestShapes.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/sample/SampleLoader.h"
 #include "voices/sample/SamplePlayerParameters.h"
@@ -22,51 +24,6 @@ constexpr int kSlot = 0;
 constexpr int kBlockSize = 512;
 constexpr double kRate = 44100.0;
 constexpr int kIdleTimeoutMs = 20000;
-
-/** Frequency from the rising zero crossings of x[from, to), interpolated. */
-double frequency (const float* x, int from, int to, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = from + 1; i < to; ++i)
-    {
-        const auto a = x[i - 1], b = x[i];
-
-        if (a < 0.0f && b >= 0.0f)
-        {
-            const auto t = (i - 1) + a / (a - b);
-
-            if (first < 0.0)
-                first = t;
-
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
-/** A straight shape at level 1 − y. */
-SplineShape flatShape (double y)
-{
-    using namespace SplineFormat;
-    SplineShape shape {};
-
-    for (int k = 0; k < kNumRecords; ++k)
-        shape[(size_t) index (k, kType)] = encodeInt (PointType::kNone);
-
-    for (int k = 0; k < 2; ++k)
-    {
-        shape[(size_t) index (k, kPresent)] = 1.0;
-        shape[(size_t) index (k, kX)] = k;
-        shape[(size_t) index (k, kY)] = y;
-        shape[(size_t) index (k, kType)] = encodeInt (k == 0 ? PointType::kStart : PointType::kLinear);
-    }
-
-    return shape;
-}
 
 /** The default shape rendered for n samples. */
 std::vector<float> defaultCurve (int n)
@@ -228,7 +185,7 @@ TEST (SampleProcessing, TuneChangesLengthAndPitchByTheSpeedFactor)
 
         const auto* x = processed->buffer.getReadPointer (0);
         const auto from = processed->length / 4, to = 3 * processed->length / 4;
-        EXPECT_NEAR (frequency (x, from, to, kRate), c.hz, c.hz * 0.001) << "tune " << c.tune;
+        EXPECT_NEAR (AudioMeasures::zeroCrossingFrequency (x, from, to, kRate), c.hz, c.hz * 0.001) << "tune " << c.tune;
         EXPECT_NEAR (processed->buffer.getRMSLevel (0, from, to - from), 0.5f / std::sqrt (2.0f), 0.01f) << "tune " << c.tune;
     }
 }
@@ -327,7 +284,7 @@ TEST_F (SamplePlayerTest, TuneMovesLengthAndPitchOnTheOutput)
         const auto out = play (2 * n + 4 * kBlockSize);
 
         EXPECT_NEAR (out.soundingLength(), c.length, 2) << "tune " << c.tune;
-        EXPECT_NEAR (frequency (out.left.data(), c.length / 8, c.length / 2, kRate), c.hz, c.hz * 0.002) << "tune " << c.tune;
+        EXPECT_NEAR (AudioMeasures::zeroCrossingFrequency (out.left.data(), c.length / 8, c.length / 2, kRate), c.hz, c.hz * 0.002) << "tune " << c.tune;
     }
 }
 
@@ -448,7 +405,7 @@ TEST_F (SamplePlayerTest, SampleRateChangeConvertsTheSampleAgain)
 
         const auto out = play (2 * expected);
         EXPECT_EQ (out.soundingLength(), expected) << rate;
-        EXPECT_NEAR (frequency (out.left.data(), 0, expected, rate), 441.0, 441.0 * 0.01) << rate << ": the pitch stays";
+        EXPECT_NEAR (AudioMeasures::zeroCrossingFrequency (out.left.data(), 0, expected, rate), 441.0, 441.0 * 0.01) << rate << ": the pitch stays";
     }
 }
 
