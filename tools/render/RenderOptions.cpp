@@ -1,45 +1,45 @@
 #include "RenderOptions.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
-std::optional<double> parseNumber (const juce::String& text)
+/** The whole text (blanks around it aside) as one number, read the same in every locale. */
+template <typename Number>
+std::optional<Number> parseWhole (const juce::String& text)
 {
-    const auto trimmed = text.trim();
+    const auto utf8 = text.trim().toStdString();
+    const auto* first = utf8.data();
+    const auto* last = first + utf8.size();
 
-    if (trimmed.isEmpty())
+    // A leading "+" is allowed, as the C library's readers allow it, but not "+-".
+    if (first != last && *first == '+' && ++first != last && *first == '-')
         return std::nullopt;
 
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtod (utf8.c_str(), &end);
+    Number value {};
+    const auto [end, error] = std::from_chars (first, last, value);
 
-    if (errno != 0 || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+    if (first == last || error != std::errc() || end != last)
         return std::nullopt;
 
     return value;
 }
 
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto value = parseWhole<double> (text);
+    return value && std::isfinite (*value) ? value : std::nullopt;
+}
+
 std::optional<int> parseInteger (const juce::String& text)
 {
-    const auto trimmed = text.trim();
+    const auto value = parseWhole<long> (text);
 
-    if (trimmed.isEmpty())
+    if (! value || *value < -1000000000L || *value > 1000000000L)
         return std::nullopt;
 
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtol (utf8.c_str(), &end, 10);
-
-    if (errno != 0 || end != utf8.c_str() + utf8.size() || value < -1000000000L || value > 1000000000L)
-        return std::nullopt;
-
-    return static_cast<int> (value);
+    return static_cast<int> (*value);
 }
 
 juce::String formatLimit (double v)
