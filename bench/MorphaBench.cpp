@@ -1,4 +1,5 @@
 #include "ResidentMemory.h"
+#include "VoiceBlocks.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
@@ -102,23 +103,7 @@ void BM_MorphaVoice (benchmark::State& state)
     instance.slot (0).getVoice (0)->timerCallback(); // follows the new length
     instance.settle();
 
-    auto* voice = instance.slot (0).getVoice (0);
-    juce::AudioBuffer<float> out (2, kBlock);
-
-    for (auto _ : state)
-    {
-        if (! voice->isVoiceActive())
-            instance.processor.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
-
-        out.clear();
-        voice->renderNextBlock (out, 0, kBlock);
-        benchmark::DoNotOptimize (out.getReadPointer (0));
-    }
-
-    const auto samples = (double) state.iterations() * kBlock;
-    state.counters["time_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["time_per_audio_second"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
+    renderVoiceBlocks (state, instance.processor.getEngine(), *instance.slot (0).getVoice (0), kBlock, kRate);
 }
 BENCHMARK (BM_MorphaVoice)->Arg (0)->Arg (1)->Arg (2);
 

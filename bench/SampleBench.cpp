@@ -1,3 +1,4 @@
+#include "VoiceBlocks.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/sample/SampleLoader.h"
 #include "voices/sample/SamplePlayerParameters.h"
@@ -70,22 +71,7 @@ void BM_SampleVoice (benchmark::State& state)
         instance.setParameter (kDistType, 0.02);
     }
 
-    auto* voice = instance.slot().getVoice (0);
-    juce::AudioBuffer<float> out (2, kBlock);
-
-    for (auto _ : state)
-    {
-        if (! voice->isVoiceActive())
-            instance.processor.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
-
-        out.clear();
-        voice->renderNextBlock (out, 0, kBlock);
-        benchmark::DoNotOptimize (out.getReadPointer (0));
-    }
-
-    const auto samples = (double) state.iterations() * kBlock;
-    state.counters["time_per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
+    renderVoiceBlocks (state, instance.processor.getEngine(), *instance.slot().getVoice (0), kBlock, kRate);
 }
 BENCHMARK (BM_SampleVoice)->Arg (0)->Arg (1);
 
