@@ -39,13 +39,17 @@ void AnalogHiHatVoice::warmUpBank() noexcept
     lastBankRead = bank->nextReadMarker();
 }
 
+void HatEnvelopeFactors::followRate (double sampleRate) noexcept
+{
+    slow = factorOf (AnalogHiHatVoice::kSlowHz, sampleRate);
+    decay = factorOf (AnalogHiHatVoice::kDefaultDecayHz, sampleRate);
+    firstRelease = factorOf (AnalogHiHatVoice::kReleaseHz, sampleRate);
+    secondRelease = factorOf (AnalogHiHatVoice::kSecondReleaseHz, sampleRate);
+}
+
 void AnalogHiHatVoice::updateEnvelopeFactors() noexcept
 {
-    const auto sr = model.rates.getSampleRate();
-    slowFactor = factorOf (kSlowHz, sr);
-    decayFactor = factorOf (kDefaultDecayHz, sr);
-    releaseFactor1 = factorOf (kReleaseHz, sr);
-    releaseFactor2 = factorOf (kSecondReleaseHz, sr);
+    factors.followRate (model.rates.getSampleRate());
 }
 
 void AnalogHiHatVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
@@ -84,13 +88,13 @@ void AnalogHiHatVoice::setOpen (bool shouldBeOpen)
         rate = (10.0 - 5.0 * param (kClosedDecay)) * (1.0 + param (kClosedDecayRandom) * param (kClosedDecayRandom) * (2.5 * r - 0.7));
     }
 
-    decayFactor = factorOf (rate, sr);
+    factors.decay = factorOf (rate, sr);
 }
 
 void AnalogHiHatVoice::setEnvelope (int holdSamples, float decay) noexcept
 {
     hold = holdSamples;
-    decayFactor = decay;
+    factors.decay = decay;
 }
 
 void AnalogHiHatVoice::stopNote (float, bool allowTailOff)
@@ -110,11 +114,6 @@ void AnalogHiHatVoice::stopNote (float, bool allowTailOff)
 
     active = false;
     clearCurrentNote();
-}
-
-float AnalogHiHatVoice::currentFactor() const noexcept
-{
-    return tailOff.pick (decayFactor, releaseFactor1, releaseFactor2);
 }
 
 void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count)
@@ -139,8 +138,8 @@ void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int st
         hold = 0;
 
     const auto holdAtStart = hold;
-    const auto initialFactor = holdAtStart > 0 ? slowFactor : currentFactor();
-    const auto afterHold = currentFactor();
+    const auto afterHold = factors.afterHold (tailOff);
+    const auto initialFactor = holdAtStart > 0 ? factors.slow : afterHold;
     bool finished = false;
 
     // Both channels in one loop: their envelopes are independent chains of steps, and the hold

@@ -8,6 +8,22 @@
 
 #include <memory>
 
+/** The per-sample factors of a hat layer's envelope: the slow fall while the hold lasts, the
+    note's decay and the two releases. Both layers of a hi-hat and the cymbal keep one set. */
+struct HatEnvelopeFactors
+{
+    float slow = 0.0f;
+    float decay = 0.0f;
+    float firstRelease = 0.0f;
+    float secondRelease = 0.0f;
+
+    /** The slow fall, the default decay and the releases at sampleRate. */
+    void followRate (double sampleRate) noexcept;
+
+    /** The factor once the hold is over: the decay, or the release the tail-off asked for. */
+    float afterHold (const TailOff& tailOff) const noexcept { return tailOff.pick (decay, firstRelease, secondRelease); }
+};
+
 /**
     The analog layer of a hi-hat or cymbal voice: plays the slot's shared oscillator bank
     through its own decay envelope (a slow stretch, then the note's decay; 30 Hz and 100 Hz
@@ -61,7 +77,7 @@ public:
     const juce::String& getName() const noexcept { return name; }
     bool isOpen() const noexcept { return open; }
     int getHold() const noexcept { return hold; }
-    float getDecayFactor() const noexcept { return decayFactor; }
+    float getDecayFactor() const noexcept { return factors.decay; }
 
     static constexpr double kSlowHz = 1.5;
     static constexpr double kDefaultDecayHz = 5.0;
@@ -75,7 +91,6 @@ private:
     static constexpr int kNumChannels = 2;
 
     double param (int p) const noexcept { return slotParams[p]; }
-    float currentFactor() const noexcept;
 
     InstrumentModel& model;
     const ParameterBlock slotParams;
@@ -94,10 +109,7 @@ private:
     float velGain = 1.0f;
     int hold = 0;
 
-    float slowFactor = 0.0f;
-    float decayFactor = 0.0f;
-    float releaseFactor1 = 0.0f;
-    float releaseFactor2 = 0.0f;
+    HatEnvelopeFactors factors;
 
     JUCE_DECLARE_NON_COPYABLE (AnalogHiHatVoice)
 };

@@ -23,8 +23,8 @@ void CymbalVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
     const auto r = VoiceMath::randomUnit();
     const auto randomSpread = param (kDecayRandom) * param (kDecayRandom);
     hold = static_cast<int> (sampleRate() * param (kDecay) / 10.0);
-    decayFactor = decayFactorOf ((2.0 - 1.5 * param (kDecay)) * ((2.5 * r - 0.7) * randomSpread + 1.0));
-    analog.setEnvelope (hold, decayFactor);
+    factors.decay = decayFactorOf ((2.0 - 1.5 * param (kDecay)) * ((2.5 * r - 0.7) * randomSpread + 1.0));
+    analog.setEnvelope (hold, factors.decay);
     bank->setCymbalMode();
 
     auto& rng = ClassicRand::thisThread();

@@ -18,20 +18,12 @@ HiHatVoice::HiHatVoice (InstrumentModel& m,
       analog (m, slot, voiceName, bank)
 {
     jassert (grain != nullptr && bank != nullptr);
-    updateEnvelopeFactors();
+    factors.followRate (sampleRate());
 }
 
 float HiHatVoice::decayFactorOf (double rateHz) const noexcept
 {
     return static_cast<float> (VoiceMath::releaseFactor (rateHz, sampleRate()));
-}
-
-void HiHatVoice::updateEnvelopeFactors() noexcept
-{
-    slowFactor = decayFactorOf (AnalogHiHatVoice::kSlowHz);
-    decayFactor = decayFactorOf (AnalogHiHatVoice::kDefaultDecayHz);
-    releaseFactor1 = decayFactorOf (AnalogHiHatVoice::kReleaseHz);
-    releaseFactor2 = decayFactorOf (AnalogHiHatVoice::kSecondReleaseHz);
 }
 
 void HiHatVoice::initDefaultParameters()
@@ -47,7 +39,7 @@ void HiHatVoice::releaseSharedResources()
 void HiHatVoice::sampleRateChanged()
 {
     bank->reset();
-    updateEnvelopeFactors();
+    factors.followRate (sampleRate());
     // The analog layer's slow and release factors follow the rate too, or a slot built at one
     // rate would release at the wrong speed at another.
     analog.updateEnvelopeFactors();
@@ -98,7 +90,7 @@ void HiHatVoice::setOpen (bool shouldBeOpen)
         rate = (10.0 - 5.0 * param (kClosedDecay)) * ((2.5 * r - 0.7) * param (kClosedDecayRandom) * param (kClosedDecayRandom) + 1.0);
     }
 
-    decayFactor = decayFactorOf (rate);
+    factors.decay = decayFactorOf (rate);
     analog.setOpen (open);
 }
 
@@ -145,8 +137,8 @@ void HiHatVoice::renderGrain (juce::AudioBuffer<float>& buffer, int start, int c
     if (tailOff.releasing)
         hold = 0;
 
-    const auto afterHold = tailOff.pick (decayFactor, releaseFactor1, releaseFactor2);
-    const auto k = hold > 0 ? slowFactor : afterHold;
+    const auto afterHold = factors.afterHold (tailOff);
+    const auto k = hold > 0 ? factors.slow : afterHold;
     bool finished = true;
 
     if (position[0] < texture.length && remaining > 0 && n > 0)

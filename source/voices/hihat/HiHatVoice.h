@@ -74,9 +74,6 @@ protected:
     /** Adds the grain layer; ends the note when it is done and the analog layer has ended. */
     void renderGrain (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
 
-    /** slowFactor, decayFactor (5 Hz) and the release factors from the current sample rate. */
-    void updateEnvelopeFactors() noexcept;
-
     /** Envelopes to 1, flags cleared, the velocity gain; both layers' start. */
     void startLayers (float velocity);
 
@@ -97,8 +94,5 @@ protected:
     float velGain = 1.0f;
     int hold = 0;
 
-    float slowFactor = 0.0f;
-    float decayFactor = 0.0f;
-    float releaseFactor1 = 0.0f;
-    float releaseFactor2 = 0.0f;
+    HatEnvelopeFactors factors;
 };
