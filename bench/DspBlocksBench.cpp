@@ -1,10 +1,10 @@
 // Cost of the shared DSP blocks, per sample. Each benchmark processes one 512-sample block per
 // iteration and reports items (samples) per second: ns per sample is its inverse.
 
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/OnePoleTpt.h"
-#include "voices/common/WarmEq.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/Limiters.h"
+#include "dsp/OnePoleTpt.h"
+#include "dsp/WarmEq.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,8 @@
 // Cost of the hi-hat and cymbal layers, per output sample (stereo). Each benchmark renders one
 // 512-sample block per iteration; "ns/sample" is the time per sample frame.
 
-#include "engine/DrumSlot.h"
-#include "engine/DrumType.h"
-#include "engine/InstrumentModel.h"
+#include "core/DrumType.h"
+#include "core/InstrumentModel.h"
 #include "engine/VoiceFactory.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
 #include "voices/hihat/CymbalVoice.h"
@@ -151,12 +150,11 @@ BENCHMARK (CymbalVoiceDefaults);
 static void HatSlotCreation (benchmark::State& state)
 {
     Rig rig (48000.0);
-    DrumSlot slot;
     const auto type = (int) state.range (0);
 
     for (auto _ : state)
     {
-        auto contents = buildSlotContents (type, { rig.model, slot, kSlot });
+        auto contents = buildSlotContents (type, { rig.model, kSlot });
         contents->initDefaultParameters();
         benchmark::DoNotOptimize (contents.get());
         contents->release();

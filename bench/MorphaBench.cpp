@@ -59,7 +59,7 @@ struct MorphaInstance
             for (int v = 0; v < MorphaSlot::kNumVoices; ++v)
             {
                 auto* voice = slot (i).getVoice (v);
-                processor.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+                processor.getEngine().startVoice (*voice, 1.0f);
                 voice->renderNextBlock (out, 0, kBlock);
                 voice->stopNote (0.0f, false);
             }

@@ -1,6 +1,5 @@
-#include "engine/DrumSlot.h"
-#include "engine/DrumType.h"
-#include "engine/InstrumentModel.h"
+#include "core/DrumType.h"
+#include "core/InstrumentModel.h"
 #include "engine/SlotRenderEntry.h"
 #include "engine/VoiceFactory.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
@@ -145,11 +144,10 @@ BENCHMARK (GrainBufferRebuild)->Unit (benchmark::kMillisecond);
 void SnareSlotCreation (benchmark::State& state)
 {
     BenchModel bench;
-    DrumSlot slot;
 
     for (auto _ : state)
     {
-        auto contents = buildSlotContents (DrumType::kSnare, { bench.model, slot, 8 });
+        auto contents = buildSlotContents (DrumType::kSnare, { bench.model, 8 });
         contents->initDefaultParameters();
         benchmark::DoNotOptimize (contents.get());
         contents->release();

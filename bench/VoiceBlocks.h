@@ -14,7 +14,7 @@ inline void renderVoiceBlocks (benchmark::State& state, ThudraSynthesizer& engin
     for (auto _ : state)
     {
         if (! voice.isVoiceActive())
-            engine.startVoiceWithSharedSound (voice, 1.0f);
+            engine.startVoice (voice, 1.0f);
 
         out.clear();
         voice.renderNextBlock (out, 0, blockSize);

@@ -1,4 +1,4 @@
-# The plug-in in its four formats. The shared code adds the editor and pages to pulsor_core.
+# The plug-in in its four formats: the editor and pages on top of pulsor_plugin.
 
 # Chosen once and never changed: hosts store these in their projects.
 set(PULSOR_LV2_URI "https://vorla-audio.example/plugins/pulsor2")
@@ -37,7 +37,7 @@ target_compile_definitions(VorlaPulsor2 PUBLIC
 # Hosts that name a VST2 plug-in after its file show "VorlaPulsor2", not "libVorlaPulsor2".
 set_target_properties(VorlaPulsor2_VST PROPERTIES PREFIX "")
 
-target_link_libraries(VorlaPulsor2 PUBLIC pulsor_core)
+target_link_libraries(VorlaPulsor2 PUBLIC pulsor_plugin)
 target_include_directories(VorlaPulsor2 PRIVATE source "${JUCE_MODULES_DIR}" "${PULSOR_VST2_SHIM}")
 
 set(PULSOR_PLUGIN_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/VorlaPulsor2_artefacts/$<CONFIG>")

@@ -13,8 +13,8 @@
 #include "ResidentMemory.h"
 #include "Scenarios.h"
 
-#include "engine/DrumType.h"
-#include "engine/DummyDrum.h"
+#include "core/DrumType.h"
+#include "voices/empty/EmptySlot.h"
 
 #include <algorithm>
 #include <chrono>

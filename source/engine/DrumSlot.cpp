@@ -1,6 +1,5 @@
 #include "DrumSlot.h"
 
-#include "ThudraSynthesizer.h"
 #include "VoiceFactory.h"
 #include "platform/ClassicRand.h"
 
@@ -19,12 +18,6 @@ DrumSlot::~DrumSlot()
 {
     stopTimer();
     clear();
-}
-
-void DrumSlot::setEngine (ThudraSynthesizer* e)
-{
-    const juce::ScopedLock sl (generalLock);
-    engine = e;
 }
 
 void DrumSlot::setIndex (int i)
@@ -80,7 +73,7 @@ void DrumSlot::setType (int newType)
 
     type.store (DrumType::isValid (newType) ? newType : DrumType::kEmpty, std::memory_order_relaxed);
 
-    auto fresh = buildSlotContents (getType(), { *model, *this, index });
+    auto fresh = buildSlotContents (getType(), { *model, index });
     fresh->initDefaultParameters();
     auto* live = fresh.get();
     swapContents (std::move (fresh));
@@ -90,7 +83,7 @@ void DrumSlot::setType (int newType)
     ready.store (true, std::memory_order_release);
 }
 
-void DrumSlot::playNote (ThudraSynthesizer& synth, float velocity, bool secondPosition)
+void DrumSlot::playNote (VoiceStarter& starter, float velocity, bool secondPosition)
 {
     const juce::ScopedTryLock gl (generalLock);
     const juce::ScopedTryLock vl (voiceLock);
@@ -100,7 +93,7 @@ void DrumSlot::playNote (ThudraSynthesizer& synth, float velocity, bool secondPo
 
     if (auto* voice = chooseVoice())
     {
-        synth.startVoiceWithSharedSound (*voice, velocity);
+        starter.startVoice (*voice, velocity);
         contents->noteStarted (*voice, secondPosition);
         voicesMaySound = true;
     }
@@ -127,7 +120,7 @@ juce::SynthesiserVoice* DrumSlot::chooseVoice()
     return nullptr;
 }
 
-void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int start, int numSamples)
+void DrumSlot::render (VoiceStarter& starter, SlotRenderEntry& entry, int start, int numSamples)
 {
     const auto requests = attentionRequests.load (std::memory_order_acquire);
 
@@ -150,7 +143,7 @@ void DrumSlot::render (ThudraSynthesizer& synth, SlotRenderEntry& entry, int sta
         contents->parametersChanged();
 
     if (isReady())
-        contents->prepareRender (synth);
+        contents->prepareRender (starter);
 
     bool stillPlaying = false;
 

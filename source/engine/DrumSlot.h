@@ -1,13 +1,11 @@
 #pragma once
 
-#include "SlotContents.h"
 #include "SlotRenderEntry.h"
-#include "plugin/ExtendedTimer.h"
+#include "core/ExtendedTimer.h"
+#include "voices/SlotContents.h"
 
 #include <atomic>
 #include <memory>
-
-class ThudraSynthesizer;
 
 /**
     One drum of the engine: its type, its voices and the objects they share, and the locks that
@@ -30,7 +28,6 @@ public:
     ~DrumSlot() override;
 
     /** Message thread, once, before the first setType. */
-    void setEngine (ThudraSynthesizer* engine);
     void setIndex (int index);
     void setModel (InstrumentModel* model);
 
@@ -50,12 +47,12 @@ public:
     /** Stops the playing voices with tail-off and starts a free voice for a new note, all under
         the slot's locks so a type change cannot discard the voice in between. Nothing happens
         when no voice is free or the slot is busy. Audio thread. */
-    void playNote (ThudraSynthesizer& engine, float velocity, bool secondPosition);
+    void playNote (VoiceStarter& starter, float velocity, bool secondPosition);
 
     /** Renders the active voices into the entry's buffer; clears it before the first one and
         sets rendered. Skips the slot when a type change holds it, and returns at once, taking
         no lock, while no voice plays and nothing asked for attention. Audio thread. */
-    void render (ThudraSynthesizer& engine, SlotRenderEntry& entry, int start, int numSamples);
+    void render (VoiceStarter& starter, SlotRenderEntry& entry, int start, int numSamples);
 
     /** A parameter of the slot's block changed. Any thread. */
     void parametersChanged();
@@ -93,10 +90,9 @@ private:
     // block the slot renders.
     juce::SpinLock renderLock;
 
-    ThudraSynthesizer* engine = nullptr;
     InstrumentModel* model = nullptr;
     int index = -1;
-    std::atomic<int> type { 7 };
+    std::atomic<int> type { DrumType::kEmpty };
     std::atomic<bool> ready { false };
     std::atomic<bool> changePending { false };
     std::unique_ptr<SlotContents> contents;

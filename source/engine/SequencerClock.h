@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SequencerSettings.h"
+#include "core/SequencerSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/BlockLimits.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
-
-/** Length of every internal audio buffer; longer host blocks are rendered in pieces. */
-constexpr int kMaxBlockSamples = 8096;
 
 /**
     One engine slot's render target and its levels. The buffer and flags are written by the audio

@@ -81,7 +81,6 @@ ThudraSynthesizer::ThudraSynthesizer (InstrumentModel& m)
     for (int i = 0; i < kNumEngineSlots; ++i)
     {
         auto& slot = slots[(size_t) i];
-        slot.setEngine (this);
         slot.setIndex (i);
         slot.setModel (&model);
         slot.setType (DrumType::kEmpty);
@@ -334,11 +333,11 @@ void ThudraSynthesizer::noteOn (const juce::MidiMessage& m)
     slot.playNote (*this, m.getFloatVelocity(), position > 0 && noteToSlot (position - 1) == slotIndex);
 }
 
-void ThudraSynthesizer::startVoiceWithSharedSound (juce::SynthesiserVoice& voice, float velocity)
+void ThudraSynthesizer::startVoice (juce::SynthesiserVoice& voice, float velocity)
 {
     // Voices never see the note number; channel 1 keeps the synthesiser's per-channel tables
     // in range.
-    startVoice (&voice, sharedSound.get(), 1, 0, velocity);
+    juce::Synthesiser::startVoice (&voice, sharedSound.get(), 1, 0, velocity);
 }
 
 //==============================================================================

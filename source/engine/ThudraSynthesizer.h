@@ -1,14 +1,14 @@
 #pragma once
 
 #include "DrumSlot.h"
-#include "InstrumentModel.h"
+#include "core/InstrumentModel.h"
 #include "SequencerClock.h"
 #include "SlotRenderEntry.h"
 #include "mixer/GroupStrip.h"
 #include "mixer/SendEcho.h"
 #include "mixer/SendReverb.h"
-#include "plugin/EventAggregator.h"
-#include "plugin/ExtendedTimer.h"
+#include "core/EventAggregator.h"
+#include "core/ExtendedTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,6 +27,7 @@
 class ThudraSynthesizer : public juce::Synthesiser,
                           public EventListener,
                           public ExtendedTimer,
+                          public VoiceStarter,
                           private SequencerClock::StepPlayer
 {
 public:
@@ -88,7 +89,7 @@ public:
     void startPatternNow (int pattern);
 
     /** Starts a voice with the engine's shared sound, channel 1, note 0. Audio thread. */
-    void startVoiceWithSharedSound (juce::SynthesiserVoice& voice, float velocity);
+    void startVoice (juce::SynthesiserVoice& voice, float velocity) override;
 
     /** Slot index of a note position, −1 for none. Any thread. */
     int noteToSlot (int position) const noexcept;

@@ -1,23 +1,19 @@
 #include "VoiceFactory.h"
 
-#include "DrumType.h"
-#include "DummyDrum.h"
+#include "core/DrumType.h"
+#include "voices/empty/EmptySlot.h"
+#include "voices/hihat/HiHatParameters.h"
 #include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
+#include "voices/kick/ThudraParameters.h"
+#include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
+#include "voices/sample/SamplePlayerParameters.h"
 #include "voices/sample/SampleSlot.h"
+#include "voices/snare/SnareParameters.h"
 #include "voices/snare/SnareSlot.h"
+#include "voices/tom/TomParameters.h"
 #include "voices/tom/TomSlot.h"
-
-namespace
-{
-std::unique_ptr<SlotContents> buildEmptySlot (const SlotBuildContext& context)
-{
-    auto contents = std::make_unique<SlotContents> (DrumType::kEmpty);
-    contents->voices.push_back (std::make_shared<DummyDrum> (context.model, context.slotIndex));
-    return contents;
-}
-} // namespace
 
 std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContext& context)
 {
@@ -33,5 +29,20 @@ std::unique_ptr<SlotContents> buildSlotContents (int type, const SlotBuildContex
 
         default:
             return buildEmptySlot (context);
+    }
+}
+
+VoiceParameterTable parameterTableOf (int type) noexcept
+{
+    switch (type)
+    {
+        case DrumType::kKick: return VoiceParameterTable::of (ThudraParameters::kTable);
+        case DrumType::kHiHat: return VoiceParameterTable::of (HiHatParameters::kTable);
+        case DrumType::kTom: return VoiceParameterTable::of (TomParameters::kTable);
+        case DrumType::kSnare: return VoiceParameterTable::of (SnareParameters::kTable);
+        case DrumType::kCymbal: return VoiceParameterTable::of (CymbalParameters::kTable);
+        case DrumType::kSample: return VoiceParameterTable::of (SamplePlayerParameters::kTable);
+        case DrumType::kMorpha: return VoiceParameterTable::of (MorphaParameters::kTable);
+        default: return {};
     }
 }

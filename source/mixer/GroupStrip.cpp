@@ -1,7 +1,7 @@
 #include "GroupStrip.h"
 
 #include "MixerParameters.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "StripCompressor.h"
-#include "engine/EngineRates.h"
-#include "plugin/ParameterArray.h"
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/WarmEq.h"
+#include "core/EngineRates.h"
+#include "core/ParameterArray.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/Limiters.h"
+#include "dsp/WarmEq.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

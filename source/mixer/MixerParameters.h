@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParameterArray.h"
+#include "core/ParameterArray.h"
 
 /** One value of a mixer block: its offset in the block of 50, the mixer page's label and the
     default every new instance starts from. */

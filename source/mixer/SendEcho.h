@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/EngineRates.h"
-#include "plugin/ParameterArray.h"
+#include "core/EngineRates.h"
+#include "core/ParameterArray.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "SendReverb.h"
 
 #include "MixerParameters.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>

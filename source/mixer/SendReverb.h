@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ReverbCore.h"
-#include "engine/EngineRates.h"
-#include "plugin/ParameterArray.h"
-#include "voices/common/Limiters.h"
+#include "core/EngineRates.h"
+#include "core/ParameterArray.h"
+#include "dsp/Limiters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

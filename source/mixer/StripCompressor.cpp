@@ -1,6 +1,6 @@
 #include "StripCompressor.h"
 
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterArray.h"
+#include "core/ParameterArray.h"
 
 /** Writes the defaults every new instance starts from: 0.5 everywhere, "stereo" on every slot,
     then the group, master and send defaults. The drum types write their own when a slot is

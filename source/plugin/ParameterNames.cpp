@@ -1,7 +1,8 @@
 #include "ParameterNames.h"
 
-#include "ParameterArray.h"
-#include "engine/DrumType.h"
+#include "core/ParameterArray.h"
+#include "core/DrumType.h"
+#include "engine/VoiceFactory.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ juce::String slotParameterName (int slot, int p, int type)
 {
     auto name = juce::String (slot + 1) + "." + DrumType::name (type);
 
-    for (auto& entry : DrumType::parameterTable (type))
+    for (auto& entry : parameterTableOf (type))
         if (entry.offset == p && entry.hostName != nullptr)
             return name + " " + entry.hostName;
 

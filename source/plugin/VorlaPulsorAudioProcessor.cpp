@@ -3,7 +3,7 @@
 #include "DefaultParameters.h"
 #include "ParameterNames.h"
 #include "PluginState.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <cstring>
 #include <thread>

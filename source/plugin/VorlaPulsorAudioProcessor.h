@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EventAggregator.h"
+#include "core/EventAggregator.h"
 #include "OutputGuard.h"
-#include "engine/InstrumentModel.h"
+#include "core/InstrumentModel.h"
 #include "engine/ThudraSynthesizer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

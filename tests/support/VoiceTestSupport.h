@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstrumentModel.h"
+#include "core/InstrumentModel.h"
 #include "engine/SlotRenderEntry.h"
 #include "platform/ClassicRand.h"
 #include "voices/common/BaseVoice.h"

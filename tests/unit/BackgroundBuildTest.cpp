@@ -4,9 +4,9 @@
 
 #include "AllocationCounter.h"
 #include "VoiceTestSupport.h"
-#include "engine/BackgroundWorker.h"
+#include "core/BackgroundWorker.h"
 #include "voices/grain/GranularBuffer.h"
-#include "engine/DrumType.h"
+#include "core/DrumType.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "voices/common/ButterworthLowpass.h"
+#include "dsp/ButterworthLowpass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/OnePoleTpt.h"
-#include "voices/common/VoiceMath.h"
-#include "voices/common/WarmEq.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/Limiters.h"
+#include "dsp/OnePoleTpt.h"
+#include "dsp/VoiceMath.h"
+#include "dsp/WarmEq.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/EventAggregator.h"
+#include "core/EventAggregator.h"
 
 #include <gtest/gtest.h>
 

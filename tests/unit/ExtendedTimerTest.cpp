@@ -1,4 +1,4 @@
-#include "plugin/ExtendedTimer.h"
+#include "core/ExtendedTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -259,7 +259,7 @@ TEST_F (MorphaVoiceTest, ReleaseStagesFadeFasterWithEachStop)
     for (auto c : { Case { 1, 25.0, 60.0 }, Case { 2, 8.0, 20.0 }, Case { 3, 0.0, 0.0 } })
     {
         auto* voice = slot().getVoice (0);
-        processor.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+        processor.getEngine().startVoice (*voice, 1.0f);
 
         constexpr int held = 1024;
         const auto quietAt = held + (int) (c.quietAfterMs * 44.1);
@@ -387,7 +387,7 @@ TEST_F (MorphaVoiceTest, StateRestoresTheSlotWithItsLengthAndPitch)
 
     // The curves span the restored length: the default shape's dip lies at 73 % of the note.
     auto* voice = restoredSlot->getVoice (0);
-    restored.getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+    restored.getEngine().startVoice (*voice, 1.0f);
     constexpr int samples = 22380;
     juce::AudioBuffer<float> out (2, samples + kBlockSize);
     out.clear();

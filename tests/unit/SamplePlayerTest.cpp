@@ -333,7 +333,7 @@ TEST_F (SamplePlayerTest, NewNoteMakesThePlayingOneFade)
     // One voice alone: the fade's time constant is about 5 ms (30 Hz).
     play (44100 + kBlockSize);
     auto* voice = slot().getVoice (2);
-    processor->getEngine().startVoiceWithSharedSound (*voice, 1.0f);
+    processor->getEngine().startVoice (*voice, 1.0f);
 
     constexpr int held = 1024;
     const auto at = [] (double ms) { return held + (int) (ms * 44.1); };

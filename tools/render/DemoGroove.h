@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SlotTable.h"
+#include "core/SlotTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

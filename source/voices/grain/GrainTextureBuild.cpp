@@ -1,9 +1,9 @@
 #include "GrainTextureBuild.h"
 
 #include "platform/ClassicRand.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/OnePoleTpt.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/Limiters.h"
+#include "dsp/OnePoleTpt.h"
+#include "dsp/VoiceMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GrainTextureBuild.h"
-#include "engine/BackgroundWorker.h"
-#include "engine/EngineRates.h"
-#include "plugin/EventAggregator.h"
+#include "core/BackgroundWorker.h"
+#include "core/EngineRates.h"
+#include "core/EventAggregator.h"
 #include "voices/thump/ThumpData.h"
 
 #include <atomic>

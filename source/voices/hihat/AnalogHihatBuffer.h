@@ -1,10 +1,10 @@
 #pragma once
 
 #include "OscillatorTables.h"
-#include "engine/EngineRates.h"
-#include "engine/SlotRenderEntry.h"
-#include "plugin/ParameterArray.h"
-#include "voices/common/OnePoleTpt.h"
+#include "core/EngineRates.h"
+#include "core/BlockLimits.h"
+#include "core/ParameterArray.h"
+#include "dsp/OnePoleTpt.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "CymbalVoice.h"
 #include "HiHatVoice.h"
-#include "engine/DrumType.h"
+#include "core/DrumType.h"
 #include "platform/ClassicRand.h"
 #include "voices/thump/ThumpCatalogue.h"
 
@@ -93,7 +93,7 @@ void HiHatSlotContents::release()
     bank.reset();
 }
 
-void HiHatSlotContents::prepareRender (ThudraSynthesizer&)
+void HiHatSlotContents::prepareRender (VoiceStarter&)
 {
     if (bank != nullptr)
         bank->startBlock();

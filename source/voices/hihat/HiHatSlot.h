@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AnalogHihatBuffer.h"
-#include "engine/VoiceFactory.h"
+#include "voices/SlotContents.h"
 #include "voices/grain/GranularBuffer.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ public:
     void release() override;
 
     /** A new sub-block: the first voice to render it renders the bank. Audio thread. */
-    void prepareRender (ThudraSynthesizer&) override;
+    void prepareRender (VoiceStarter&) override;
 
     /** The second note position plays the open hat, the first the closed one. Audio thread. */
     void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition) override;

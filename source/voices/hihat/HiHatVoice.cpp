@@ -2,7 +2,7 @@
 
 #include "HiHatParameters.h"
 #include "platform/ClassicRand.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/EventAggregator.h"
+#include "core/EventAggregator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

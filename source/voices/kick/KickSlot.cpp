@@ -1,7 +1,6 @@
 #include "KickSlot.h"
 
-#include "engine/DrumType.h"
-#include "engine/ThudraSynthesizer.h"
+#include "core/DrumType.h"
 
 namespace
 {
@@ -109,7 +108,7 @@ bool KickSlotContents::regenerateKickBufferIfAllowed() noexcept
     return updateThread.isThreadRunning();
 }
 
-void KickSlotContents::prepareRender (ThudraSynthesizer& engine)
+void KickSlotContents::prepareRender (VoiceStarter& starter)
 {
     // A pass in progress owns the dirty flag: marking the buffer dirty now, after the pass has
     // finished it, would leave it dirty with nothing left to render.
@@ -120,7 +119,7 @@ void KickSlotContents::prepareRender (ThudraSynthesizer& engine)
         return;
 
     bufferUsableAfter.store (nowMs() + kUsableDelayMs, std::memory_order_relaxed);
-    updateThread.trigger ([&] { engine.startVoiceWithSharedSound (*bufferMaker, 1.0f); });
+    updateThread.trigger ([&] { starter.startVoice (*bufferMaker, 1.0f); });
 }
 
 bool KickSlotContents::needsAttention() const noexcept

@@ -4,7 +4,7 @@
 #include "ThudraBufferVoice.h"
 #include "ThudraVoice.h"
 #include "UpdateKickBufferThread.h"
-#include "engine/VoiceFactory.h"
+#include "voices/SlotContents.h"
 #include "voices/thump/ThumpPlayer.h"
 
 #include <atomic>
@@ -41,7 +41,7 @@ public:
     void sampleRateChanged() override;
     void parametersReloaded() override;
     void parametersChanged() override;
-    void prepareRender (ThudraSynthesizer& engine) override;
+    void prepareRender (VoiceStarter& starter) override;
     bool needsAttention() const noexcept override;
     juce::SynthesiserVoice* chooseExtraVoice() override;
 

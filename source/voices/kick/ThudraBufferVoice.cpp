@@ -1,6 +1,6 @@
 #include "ThudraBufferVoice.h"
 
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 ThudraBufferVoice::ThudraBufferVoice (InstrumentModel& m, std::shared_ptr<const KickBuffer> buffer, int slot)
     : model (m), kickBuffer (std::move (buffer)), slotIndex (slot)

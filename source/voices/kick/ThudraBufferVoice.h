@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KickBuffer.h"
-#include "engine/InstrumentModel.h"
+#include "core/InstrumentModel.h"
 #include "voices/common/TailOff.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

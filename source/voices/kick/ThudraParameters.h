@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/VoiceParameter.h"
+#include "voices/common/VoiceParameter.h"
 
 /** The kick's parameters. Its defaults vary by slot and are written by the voice itself. */
 namespace ThudraParameters

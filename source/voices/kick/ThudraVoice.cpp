@@ -2,7 +2,7 @@
 
 #include "ThudraParameters.h"
 #include "platform/ClassicRand.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <cmath>
 

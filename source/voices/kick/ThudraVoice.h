@@ -1,9 +1,9 @@
 #pragma once
 
 #include "voices/common/BaseVoice.h"
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/WarmEq.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/Limiters.h"
+#include "dsp/WarmEq.h"
 #include "voices/thump/ThumpPlayer.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "KickBuffer.h"
 #include "ThudraBufferVoice.h"
 #include "ThudraVoice.h"
-#include "engine/EngineRates.h"
+#include "core/EngineRates.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "MorphaSlot.h"
 
-#include "engine/DrumType.h"
+#include "core/DrumType.h"
 
 MorphaSlot::MorphaSlot (const SlotBuildContext& context)
     : SlotContents (DrumType::kMorpha),

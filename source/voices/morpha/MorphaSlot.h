@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MorphaVoice.h"
-#include "engine/VoiceFactory.h"
+#include "voices/SlotContents.h"
 
 /**
     A Morpha slot: the amplitude and pitch shapes and the three linked voices that play them.

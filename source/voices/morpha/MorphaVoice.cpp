@@ -1,8 +1,8 @@
 #include "MorphaVoice.h"
 
 #include "MorphaParameters.h"
-#include "engine/SlotRenderEntry.h"
-#include "voices/common/VoiceMath.h"
+#include "core/BlockLimits.h"
+#include "dsp/VoiceMath.h"
 
 #include <cmath>
 

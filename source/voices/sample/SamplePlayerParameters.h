@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../common/VoiceParameter.h"
-#include "plugin/ParameterArray.h"
+#include "voices/common/VoiceParameter.h"
+#include "core/ParameterArray.h"
 
 namespace SamplePlayerParameters
 {

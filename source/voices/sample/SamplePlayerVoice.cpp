@@ -2,8 +2,8 @@
 
 #include "SamplePlayerParameters.h"
 #include "SampleSlot.h"
-#include "engine/SlotRenderEntry.h"
-#include "voices/common/VoiceMath.h"
+#include "core/BlockLimits.h"
+#include "dsp/VoiceMath.h"
 
 using namespace SamplePlayerParameters;
 

@@ -2,8 +2,8 @@
 
 #include "SampleHandoff.h"
 #include "voices/common/BaseVoice.h"
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/WarmEq.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/WarmEq.h"
 #include "voices/thump/ThumpData.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "SampleProcessing.h"
 
-#include "voices/common/ButterworthLowpass.h"
+#include "dsp/ButterworthLowpass.h"
 
 #include <cmath>
 #include <vector>

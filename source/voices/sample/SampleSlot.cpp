@@ -3,8 +3,8 @@
 #include "SampleLoader.h"
 #include "SamplePlayerParameters.h"
 #include "SampleProcessing.h"
-#include "engine/DrumType.h"
-#include "plugin/EventIds.h"
+#include "core/DrumType.h"
+#include "core/EventIds.h"
 
 #include <cstring>
 

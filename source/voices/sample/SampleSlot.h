@@ -3,8 +3,8 @@
 #include "RawSample.h"
 #include "SampleHandoff.h"
 #include "SamplePlayerVoice.h"
-#include "engine/VoiceFactory.h"
-#include "plugin/ExtendedTimer.h"
+#include "voices/SlotContents.h"
+#include "core/ExtendedTimer.h"
 #include "voices/spline/SplineEnvelope.h"
 #include "voices/thump/ThumpData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../tom/TomParameters.h"
+#include "voices/tom/TomParameters.h"
 
 /** The snare's own parameters; its body uses the tom's offsets 1 to 10. */
 namespace SnareParameters

@@ -1,7 +1,7 @@
 #include "SnareSlot.h"
 
 #include "SnareVoice.h"
-#include "engine/DrumType.h"
+#include "core/DrumType.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceFactory.h"
+#include "voices/SlotContents.h"
 #include "voices/grain/GranularBuffer.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SnareParameters.h"
-#include "voices/common/WarmEq.h"
+#include "dsp/WarmEq.h"
 #include "voices/grain/GranularBuffer.h"
 #include "voices/tom/TomVoice.h"
 

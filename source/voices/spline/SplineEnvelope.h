@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SplineShape.h"
-#include "engine/EngineRates.h"
+#include "core/EngineRates.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "ThumpPlayer.h"
 
 #include "ThumpCatalogue.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 #include "voices/kick/ThudraParameters.h"
 
 #include <algorithm>

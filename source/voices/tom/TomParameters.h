@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../common/VoiceParameter.h"
+#include "voices/common/VoiceParameter.h"
 
 /** The tom's parameters; the snare's body uses the same offsets. */
 namespace TomParameters

@@ -1,7 +1,7 @@
 #include "TomSlot.h"
 
 #include "TomVoice.h"
-#include "engine/DrumType.h"
+#include "core/DrumType.h"
 
 namespace
 {

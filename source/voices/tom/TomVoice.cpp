@@ -1,8 +1,8 @@
 #include "TomVoice.h"
 
-#include "engine/SlotRenderEntry.h"
+#include "core/BlockLimits.h"
 #include "platform/ClassicRand.h"
-#include "voices/common/VoiceMath.h"
+#include "dsp/VoiceMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "TomParameters.h"
 #include "voices/common/BaseVoice.h"
-#include "voices/common/DistortionUnit.h"
-#include "voices/common/FastMath.h"
-#include "voices/common/Limiters.h"
-#include "voices/common/OnePoleTpt.h"
+#include "dsp/DistortionUnit.h"
+#include "dsp/FastMath.h"
+#include "dsp/Limiters.h"
+#include "dsp/OnePoleTpt.h"
 #include "voices/common/TailOff.h"
 
 #include <array>

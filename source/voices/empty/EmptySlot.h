@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voices/common/BaseVoice.h"
+#include "voices/SlotContents.h"
 
 /** The empty slot's placeholder voice. It sounds nothing and ends its note at its first block,
     so an empty slot costs nothing while idle. */
@@ -19,3 +19,7 @@ public:
             clearCurrentNote();
     }
 };
+
+/** An empty slot: one placeholder voice, so that notes on it find a voice and end at once.
+    Message thread. */
+std::unique_ptr<SlotContents> buildEmptySlot (const SlotBuildContext& context);

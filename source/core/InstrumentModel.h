@@ -4,8 +4,8 @@
 #include "EngineRates.h"
 #include "SequencerSettings.h"
 #include "SlotTable.h"
-#include "plugin/EventAggregator.h"
-#include "plugin/ParameterArray.h"
+#include "core/EventAggregator.h"
+#include "core/ParameterArray.h"
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 /**
     The drum type of every engine slot and the first note position of every user slot. A hi-hat

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "voices/common/VoiceParameter.h"
-
 /** The drum type numbers of the slot table, the state and the parameter names. */
 namespace DrumType
 {
@@ -19,7 +17,4 @@ constexpr bool isValid (int type) noexcept { return type >= 0 && type < kNumType
 
 /** "kick", "hihat", …, "dummy", or "unknown". */
 const char* name (int type) noexcept;
-
-/** The parameters the type names and defaults; empty for the empty type. */
-VoiceParameterTable parameterTable (int type) noexcept;
 } // namespace DrumType

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "VoiceStarter.h"
 #include "voices/common/BaseVoice.h"
 
 #include <memory>
 #include <vector>
-
-class ThudraSynthesizer;
 
 /**
     Everything one drum type builds into a slot: the voices that play notes and the objects they
@@ -50,7 +49,7 @@ public:
 
     //==============================================================================
     /** Before the slot's voices render a sub-block. Audio thread, under the slot's render lock. */
-    virtual void prepareRender (ThudraSynthesizer&) {}
+    virtual void prepareRender (VoiceStarter&) {}
 
     /** prepareRender still has work to do (a request it must act on, a deferred one to wait
         for) even while no voice plays. A slot whose voices are silent and that asks for no
@@ -73,4 +72,11 @@ private:
     const int type;
 
     JUCE_DECLARE_NON_COPYABLE (SlotContents)
+};
+
+/** What a drum type is built from. */
+struct SlotBuildContext
+{
+    InstrumentModel& model;
+    int slotIndex;
 };
