@@ -55,7 +55,7 @@ std::unique_ptr<VorlaPulsorAudioProcessor> tenSampleKit()
     auto p = preparedProcessor();
     auto& model = p->getModel();
 
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
     {
         model.slotTable.setType (k, DrumType::kSample);
         model.aggregator->publish (EventIds::kSlotTypesChanged, k);
@@ -70,7 +70,7 @@ std::unique_ptr<VorlaPulsorAudioProcessor> tenSampleKit()
 
 void waitForSampleSlots (VorlaPulsorAudioProcessor& p)
 {
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
         if (auto* slot = p.getEngine().getSlot (k).getContentsAs<SampleSlot>())
             slot->waitUntilIdle (kIdleTimeoutMs);
 }

@@ -32,7 +32,7 @@ Kit defaultKit()
 {
     Kit kit {};
 
-    for (int i = 0; i < SlotTable::kNumUserSlots; ++i)
+    for (int i = 0; i < kNumUserSlots; ++i)
         kit[(size_t) i] = SlotTable::kDefaultTypes[(size_t) i];
 
     return kit;
@@ -80,11 +80,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> PlayHead::getPosition() const
 //==============================================================================
 Instance::Instance (const Kit& kit)
     : owned (std::make_unique<VorlaPulsorAudioProcessor>()),
-      buffer (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlockSize)
+      buffer (ThudraSynthesizer::kNumOutputChannels, kBlockSize)
 {
     auto& table = owned->getModel().slotTable;
 
-    for (int i = 0; i < SlotTable::kNumUserSlots; ++i)
+    for (int i = 0; i < kNumUserSlots; ++i)
         table.setType (i, kit[(size_t) i]);
 
     table.recomputeFirstNotes();
@@ -103,7 +103,7 @@ bool Instance::isSettled() const
 {
     auto& engine = owned->getEngine();
 
-    for (int i = 0; i < SlotTable::kNumSlots; ++i)
+    for (int i = 0; i < kNumEngineSlots; ++i)
     {
         auto& slot = engine.getSlot (i);
 

@@ -30,7 +30,7 @@ struct TimedEvent
 using Schedule = std::vector<TimedEvent>;
 
 /** The drum type of each user slot. */
-using Kit = std::array<int, SlotTable::kNumUserSlots>;
+using Kit = std::array<int, kNumUserSlots>;
 
 Kit defaultKit();
 Kit kitOfOne (int type); // slot 0 of the type, the other slots empty

@@ -61,8 +61,8 @@ BenchHost::Schedule densePattern (const SlotTable& table, double seconds, juce::
     {
         for (int j = 0; j < kDenseHitsPerStep; ++j)
         {
-            const auto slot = (kDenseHitsPerStep * step + j) % SlotTable::kNumUserSlots;
-            const bool open = table.type (slot) == DrumType::kHiHat && step % 4 == 3 && slot < SlotTable::kNumUserSlots - 1;
+            const auto slot = (kDenseHitsPerStep * step + j) % kNumUserSlots;
+            const bool open = table.type (slot) == DrumType::kHiHat && step % 4 == 3 && slot < kNumUserSlots - 1;
             const auto note = kBaseNote + table.firstNote (slot) + (open ? 1 : 0);
             const auto velocity = 0.6f + 0.1f * (float) ((step * 7 + j * 3) % 5);
             addNote (schedule, step * sixteenthSeconds(), note, velocity);

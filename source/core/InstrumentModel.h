@@ -12,8 +12,8 @@
 /**
     What one instance's processor owns and its engine, slots, voices and effects share: the
     parameters, the slot table, the sequencer's patterns and settings, the rates, the event
-    aggregator and the thread that builds grain textures (none in models made for tests: they
-    build in place). Lives as long as the processor.
+    aggregator, the thread that builds grain textures (none in models made for tests: they
+    build in place) and the last place a thump was loaded from. Lives as long as the processor.
 */
 struct InstrumentModel
 {
@@ -26,4 +26,7 @@ struct InstrumentModel
     EngineRates rates;
     std::shared_ptr<EventAggregator> aggregator;
     std::shared_ptr<BackgroundWorker> worker;
+
+    /** Last folder or file used to load a thump; saved with the state. Message thread. */
+    juce::String lastOpenedThumpFileOrDir;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SlotCounts.h"
+
 #include <array>
 #include <atomic>
 #include <cfloat>
@@ -10,8 +12,6 @@ namespace ParamLayout
 {
 constexpr int kNumParameters = 2048;
 constexpr int kParamsPerBlock = 50;
-constexpr int kNumUserSlots = 10;
-constexpr int kNumEngineSlots = 12;
 constexpr int kReverbBlock = 15;
 constexpr int kEchoBlock = 16;
 constexpr int kGroup1Block = 20;

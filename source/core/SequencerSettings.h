@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SlotCounts.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -15,13 +17,11 @@ class SequencerSettings
 public:
     static constexpr int kNumPatterns = 12;
     static constexpr int kStepsPerPattern = 16;
-    static constexpr int kNumSlots = 10;
-    static constexpr int kNumChanceSlots = 12;
-    static constexpr int kNumSteps = kNumPatterns * kStepsPerPattern * kNumSlots; // 1920
+    static constexpr int kNumSteps = kNumPatterns * kStepsPerPattern * kNumUserSlots; // 1920
 
     static constexpr int stepIndex (int pattern, int step, int slot) noexcept
     {
-        return (pattern * kStepsPerPattern + step) * kNumSlots + slot;
+        return (pattern * kStepsPerPattern + step) * kNumUserSlots + slot;
     }
 
     static constexpr bool isValidStepIndex (int k) noexcept { return k >= 0 && k < kNumSteps; }
@@ -44,8 +44,8 @@ public:
     std::atomic<int> sequencerType { 0 }; // 0 one shot, 1 loop
     std::atomic<float> sequencerShuffle { 0.0f };
     std::atomic<bool> autoplay { false };
-    std::array<std::atomic<float>, kNumChanceSlots> extraChance {};
-    std::array<std::atomic<float>, kNumChanceSlots> skipChance {};
+    std::array<std::atomic<float>, kNumEngineSlots> extraChance {};
+    std::array<std::atomic<float>, kNumEngineSlots> skipChance {};
 
 private:
     std::array<std::atomic<uint8_t>, kNumSteps> trigs {};

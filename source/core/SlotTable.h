@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrumType.h"
+#include "SlotCounts.h"
 
 #include <array>
 #include <atomic>
@@ -14,11 +15,7 @@
 class SlotTable
 {
 public:
-    static constexpr int kNumSlots = 12;
-    static constexpr int kNumUserSlots = 10;
-    static constexpr int kNotePositions = 24;
-
-    static constexpr std::array<int, kNumSlots> kDefaultTypes {
+    static constexpr std::array<int, kNumEngineSlots> kDefaultTypes {
         DrumType::kKick, DrumType::kKick, DrumType::kKick, DrumType::kHiHat,
         DrumType::kHiHat, DrumType::kTom, DrumType::kTom, DrumType::kTom,
         DrumType::kSnare, DrumType::kCymbal, DrumType::kTom, DrumType::kTom
@@ -37,7 +34,7 @@ public:
 
     void setDefaults() noexcept
     {
-        for (int i = 0; i < kNumSlots; ++i)
+        for (int i = 0; i < kNumEngineSlots; ++i)
             setType (i, kDefaultTypes[(size_t) i]);
 
         recomputeFirstNotes();
@@ -56,6 +53,6 @@ public:
     }
 
 private:
-    std::array<std::atomic<int>, kNumSlots> types;
+    std::array<std::atomic<int>, kNumEngineSlots> types;
     std::array<std::atomic<int>, kNotePositions> firstNotes {};
 };

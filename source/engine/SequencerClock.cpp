@@ -114,7 +114,7 @@ void SequencerClock::stepIfDue (bool noteOnPending, double s, bool hostIsPlaying
     position = static_cast<double> (step);
     const auto pattern = getCurrentPattern();
 
-    for (int slot = 0; slot < SequencerSettings::kNumSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
     {
         const auto forced = chanceFires (settings.extraChance[(size_t) slot].load (std::memory_order_relaxed));
         const auto skipped = ! forced && chanceFires (settings.skipChance[(size_t) slot].load (std::memory_order_relaxed));

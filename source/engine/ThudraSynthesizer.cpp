@@ -465,7 +465,7 @@ void ThudraSynthesizer::mixSegment (int start, int n)
     // The slot buses carry the raw slot, before pan and volume.
     for (int i = 0; i < kNumEngineSlots; ++i)
         if (renderEntries[(size_t) i].rendered)
-            copyPair (kFirstSlotPair + i, renderEntries[(size_t) i].buffer);
+            copyPair (kFirstSlotBus + i, renderEntries[(size_t) i].buffer);
 }
 
 //==============================================================================

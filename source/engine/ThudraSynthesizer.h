@@ -31,17 +31,19 @@ class ThudraSynthesizer : public juce::Synthesiser,
                           private SequencerClock::StepPlayer
 {
 public:
-    static constexpr int kNumEngineSlots = SlotTable::kNumSlots;
-    static constexpr int kNumUserSlots = SlotTable::kNumUserSlots;
-    static constexpr int kNotePositions = SlotTable::kNotePositions;
-    static constexpr int kNumOutputPairs = 16;
-    static constexpr int kFirstSlotPair = 3;
+    /** The stereo output buses: the main mix, group 1, group 2, then one per engine slot, the
+        raw slot before pan and volume (the buses of the two unreachable slots and the last one
+        stay silent). */
+    static constexpr int kNumOutputBuses = 16;
+    static constexpr int kNumOutputChannels = 2 * kNumOutputBuses;
+    static constexpr int kFirstSlotBus = 3;
+    static_assert (kFirstSlotBus + kNumEngineSlots < kNumOutputBuses);
 
-    /** The host's output channels for one block (or piece of one): pair k is channels 2k and
+    /** The host's output channels for one block (or piece of one): bus k is channels 2k and
         2k + 1, nullptr where the host's layout has no such bus. */
     struct OutputChannels
     {
-        std::array<float*, 2 * kNumOutputPairs> channels {};
+        std::array<float*, kNumOutputChannels> channels {};
     };
 
     /** What the processor learnt from the host for this block. */

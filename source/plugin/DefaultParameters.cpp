@@ -11,7 +11,7 @@ void writeDefaultParameters (ParameterArray& params)
 {
     params.fill (0.5);
 
-    for (int slot = 0; slot < ParamLayout::kNumEngineSlots; ++slot)
+    for (int slot = 0; slot < kNumEngineSlots; ++slot)
         params.store (ParamLayout::index (slot, ParamLayout::kSlotStereo), ParamLayout::asHostValue (kStereoChoice));
 
     writeMixerDefaults (params);

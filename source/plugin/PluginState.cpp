@@ -2,12 +2,7 @@
 
 #include "StateXml.h"
 #include "VorlaPulsorAudioProcessor.h"
-#include "voices/hihat/HiHatSlot.h"
-#include "voices/kick/KickSlot.h"
-#include "voices/morpha/MorphaSlot.h"
 #include "voices/sample/SampleLoader.h"
-#include "voices/sample/SampleSlot.h"
-#include "voices/snare/SnareSlot.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,20 +19,19 @@ constexpr std::string_view kSequencerElement = "sequencerDataElement";
 constexpr std::string_view kTrigPrefix = "sequencerData_trig_";
 constexpr std::string_view kOpenPrefix = "sequencerData_open_";
 constexpr std::string_view kSplinePrefix = "splineData_";
-constexpr std::string_view kLastThumpKey = "lastOpenedThumpFileOrDir";
 constexpr std::string_view kYes = "y";
 
 /** What the document holds besides embedded samples. */
 constexpr size_t kTypicalDocumentBytes = 160 * 1024;
 
-/** The longest embedded sample a slot prepares, as Base64; longer text is not decoded. */
+/** The longest embedded sample a sample slot prepares, as Base64. */
 constexpr size_t kMaxSampleText = Base64Text::encodedLength ((size_t) SampleLoader::kMaxEmbeddedBytes);
 
 /** Far more than the parameters, names, paths, shapes and patterns of any state take. */
 constexpr size_t kMaxTextBesidesSamples = 8 * 1024 * 1024;
 
 /** A state larger than ten embedded samples and the rest is refused unread. */
-constexpr size_t kMaxStateBytes = SlotTable::kNumUserSlots * kMaxSampleText + kMaxTextBesidesSamples;
+constexpr size_t kMaxStateBytes = kNumUserSlots * kMaxSampleText + kMaxTextBesidesSamples;
 
 //==============================================================================
 /** An attribute or element name made of a prefix, a number and a suffix, without allocating. */
@@ -139,44 +133,16 @@ bool parseBool (std::string_view text) noexcept
     return ! text.empty() && juce::String ("1tTyY").containsChar ((juce::juce_wchar) (unsigned char) text.front());
 }
 
-/** A path from a state names something on this machine only when it is absolute; a relative
-    one would depend on the host's working folder. */
-juce::File fileFromState (const juce::String& path)
+/** The contents of user slot k when they hold the type the slot table names: the part of the
+    state the document names for the slot is theirs. */
+SlotContents* partOf (ThudraSynthesizer& engine, const InstrumentModel& model, int k)
 {
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
-std::shared_ptr<ThumpPlayer> thumpPlayerOf (DrumSlot& slot)
-{
-    auto* kick = slot.getContentsAs<KickSlotContents>();
-    return kick != nullptr ? kick->getThumpPlayer() : nullptr;
-}
-
-/** The grain buffer whose source the state names for a hi-hat, snare or cymbal slot. */
-GranularBuffer* grainBufferOf (DrumSlot& slot)
-{
-    if (auto* snare = slot.getContentsAs<SnareSlotContents>())
-        return snare->getFirstGrainBuffer();
-
-    if (auto* hat = slot.getContentsAs<HiHatSlotContents>())
-        return hat->getGrainBuffer();
-
-    return nullptr;
-}
-
-/** The attribute naming a hi-hat's, snare's or cymbal's grain source. */
-std::string_view grainNameKey (int type) noexcept
-{
-    switch (type)
-    {
-        case DrumType::kHiHat: return "param_thump_name_hihat_";
-        case DrumType::kSnare: return "param_thump_name_snare_";
-        default: return "param_thump_name_cymbal_";
-    }
+    auto* contents = engine.getSlot (k).getContents();
+    return contents != nullptr && contents->getType() == model.slotTable.type (k) ? contents : nullptr;
 }
 
 //==============================================================================
-class StateWriter
+class StateWriter : private SlotStateWriter
 {
 public:
     explicit StateWriter (VorlaPulsorAudioProcessor& p)
@@ -188,7 +154,8 @@ public:
     {
         model.slotTable.recomputeFirstNotes();
         buildPendingSlots();
-        text.reserve (kTypicalDocumentBytes + embeddedSampleText());
+        collectParts();
+        text.reserve (kTypicalDocumentBytes);
 
         xml.startElement (kRootName);
         xml.addPlainAttribute ("data_version", "1");
@@ -199,10 +166,15 @@ public:
         for (int i = 0; i < ParamLayout::kNumParameters; ++i)
             xml.addPlainAttribute (Key ("param_", i), Number (ParamLayout::asHostValue (model.params.raw (i))));
 
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
-            writeSlotAttributes (k);
+        for (slot = 0; slot < kNumUserSlots; ++slot)
+        {
+            xml.addPlainAttribute (Key ("drum_slot_", slot, "_type"), Number (model.slotTable.type (slot)));
 
-        for (int j = 0; j < SlotTable::kNumSlots; ++j)
+            if (auto* part = parts[(size_t) slot])
+                part->saveState (*this);
+        }
+
+        for (int j = 0; j < kNumEngineSlots; ++j)
             xml.addPlainAttribute (Key ("instrument_buffer_to_group_", j), Number (engine.getRenderEntry (j).toGroup2.load()));
 
         auto& sequencer = model.sequencer;
@@ -210,8 +182,9 @@ public:
         xml.addPlainAttribute ("sequencerShuffle", Number ((double) sequencer.sequencerShuffle.load()));
         xml.addPlainAttribute ("sequencerType", Number (sequencer.sequencerType.load()));
 
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
-            writeSlotChildren (k);
+        // The slots' shapes follow the root's attributes, in the order the slots gave them.
+        for (auto& [name, shape] : shapes)
+            writeSplineElement (name, shape);
 
         writePatterns();
         xml.endElement();
@@ -223,7 +196,7 @@ private:
         yet. They are built now, for the rate the host has given if it has given one. */
     void buildPendingSlots()
     {
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+        for (int k = 0; k < kNumUserSlots; ++k)
         {
             if (engine.getSlot (k).getType() == DrumType::kEmpty && model.slotTable.type (k) != DrumType::kEmpty)
             {
@@ -234,82 +207,40 @@ private:
         }
     }
 
-    size_t embeddedSampleText()
+    void collectParts()
     {
-        size_t total = 0;
-
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
-            if (auto* sample = engine.getSlot (k).getContentsAs<SampleSlot>())
-                if (auto bytes = sample->getStateBytes())
-                    total += Base64Text::encodedLength (bytes->getSize());
-
-        return total;
+        for (int k = 0; k < kNumUserSlots; ++k)
+            if (auto* part = parts[(size_t) k] = partOf (engine, model, k))
+                partsOfType[(size_t) part->getType()].push_back (part);
     }
 
-    /** One value for the whole instance, written when some kick slot plays a user file: a restore
-        loads a slot's file only when this names something that still exists. (Were it decided by
-        the last kick slot alone, a file in any other kick slot would be lost on reload.) */
-    juce::String lastOpenedThumpValue()
+    //==============================================================================
+    void addText (std::string_view prefix, const juce::String& value) override
     {
-        if (processor.lastOpenedThumpFileOrDir.isEmpty())
-            return {};
-
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
-            if (model.slotTable.type (k) == DrumType::kKick)
-                if (auto player = thumpPlayerOf (engine.getSlot (k)); player != nullptr && player->currentThump().getPath().isNotEmpty())
-                    return processor.lastOpenedThumpFileOrDir;
-
-        return {};
+        xml.addAttribute (Key (prefix, slot), value);
     }
 
-    void writeSlotAttributes (int k)
+    void addBytes (std::string_view prefix, const void* data, size_t size) override
     {
-        const auto type = model.slotTable.type (k);
-        auto& slot = engine.getSlot (k);
-        xml.addPlainAttribute (Key ("drum_slot_", k, "_type"), Number (type));
-
-        switch (type)
-        {
-            case DrumType::kKick:
-                if (auto player = thumpPlayerOf (slot))
-                {
-                    const auto thump = player->currentThump();
-                    xml.addAttribute (Key ("param_thump_name_", k), thump.getName());
-                    xml.addAttribute (Key ("param_thump_path_", k), thump.getPath());
-
-                    // Written where the first kick slot puts it, with the value the last decides.
-                    if (! lastThumpWritten)
-                    {
-                        xml.addAttribute (kLastThumpKey, lastOpenedThumpValue());
-                        lastThumpWritten = true;
-                    }
-                }
-                break;
-
-            case DrumType::kHiHat:
-            case DrumType::kSnare:
-            case DrumType::kCymbal:
-                if (auto* grain = grainBufferOf (slot))
-                    xml.addAttribute (Key (grainNameKey (type), k), grain->getCurrentSourceName());
-                break;
-
-            case DrumType::kSample:
-                if (auto* sample = slot.getContentsAs<SampleSlot>())
-                {
-                    // What the slot prepared when the sample loaded: nothing is read here.
-                    if (auto bytes = sample->getStateBytes(); bytes != nullptr && bytes->getSize() > 0)
-                        xml.addBase64Attribute (Key ("param_thump_data_sample_", k), bytes->getData(), bytes->getSize());
-
-                    if (const auto path = sample->getSamplePath(); path.isNotEmpty())
-                        xml.addAttribute (Key ("param_thump_path_sample_", k), path);
-                }
-                break;
-
-            default:
-                break;
-        }
+        xml.addBase64Attribute (Key (prefix, slot), data, size);
     }
 
+    void addInstanceText (std::string_view name, const juce::String& value) override
+    {
+        xml.addAttribute (name, value);
+    }
+
+    void addShape (std::string_view prefix, const SplineShape& shape) override
+    {
+        shapes.emplace_back (std::string (Key (prefix, slot)), shape);
+    }
+
+    const std::vector<const SlotContents*>& slotsOfThisType() const override
+    {
+        return partsOfType[(size_t) parts[(size_t) slot]->getType()];
+    }
+
+    //==============================================================================
     void writeSplineElement (std::string_view name, const SplineShape& shape)
     {
         xml.startElement (name);
@@ -325,25 +256,6 @@ private:
         }
 
         xml.endElement();
-    }
-
-    void writeSlotChildren (int k)
-    {
-        auto& slot = engine.getSlot (k);
-
-        if (model.slotTable.type (k) == DrumType::kSample)
-        {
-            if (auto* sample = slot.getContentsAs<SampleSlot>())
-                writeSplineElement (Key ("sampleSplineEnvelopeElement_", k), sample->getSampleShape());
-        }
-        else if (model.slotTable.type (k) == DrumType::kMorpha)
-        {
-            if (auto* morpha = slot.getContentsAs<MorphaSlot>())
-            {
-                writeSplineElement (Key ("ampSplineEnvelopeElement_", k), morpha->getAmpShape());
-                writeSplineElement (Key ("pitchSplineEnvelopeElement_", k), morpha->getPitchShape());
-            }
-        }
     }
 
     void writePatterns()
@@ -372,11 +284,15 @@ private:
     ThudraSynthesizer& engine;
     std::string text;
     StateXmlWriter xml;
-    bool lastThumpWritten = false;
+
+    std::array<SlotContents*, kNumUserSlots> parts {};
+    std::array<std::vector<const SlotContents*>, DrumType::kNumTypes> partsOfType;
+    std::vector<std::pair<std::string, SplineShape>> shapes;
+    int slot = 0; // whose part is being written
 };
 
 //==============================================================================
-class StateReader
+class StateReader : private SlotStateReader
 {
 public:
     explicit StateReader (VorlaPulsorAudioProcessor& p) : processor (p), model (p.getModel()), engine (p.getEngine()) {}
@@ -398,10 +314,11 @@ public:
         readSlotTypes();
         readParameters();
 
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
-            readSlotContents (k);
+        for (slot = 0; slot < kNumUserSlots; ++slot)
+            if (auto* part = partOf (engine, model, slot))
+                part->loadState (*this);
 
-        for (int j = 0; j < SlotTable::kNumSlots; ++j)
+        for (int j = 0; j < kNumEngineSlots; ++j)
             engine.getRenderEntry (j).toGroup2 = intAttribute (Key ("instrument_buffer_to_group_", j), 0);
 
         readSequencerSettings();
@@ -434,7 +351,7 @@ private:
         document.forEachChild (root, [this] (const Element& child) { rootChildren.emplace (child.name, &child); });
     }
 
-    const std::string_view* attribute (std::string_view name) const
+    const std::string_view* rootAttribute (std::string_view name) const
     {
         const auto found = rootAttributes.find (name);
         return found != rootAttributes.end() ? &found->second : nullptr;
@@ -442,13 +359,13 @@ private:
 
     juce::String stringAttribute (std::string_view name) const
     {
-        const auto* value = attribute (name);
+        const auto* value = rootAttribute (name);
         return value != nullptr ? toJuceString (*value) : juce::String();
     }
 
     int intAttribute (std::string_view name, int fallback) const
     {
-        const auto* value = attribute (name);
+        const auto* value = rootAttribute (name);
         return value != nullptr ? parseInt (*value) : fallback;
     }
 
@@ -461,7 +378,7 @@ private:
     //==============================================================================
     void readSlotTypes()
     {
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+        for (int k = 0; k < kNumUserSlots; ++k)
         {
             auto type = intAttribute (Key ("drum_slot_", k, "_type"), DrumType::kKick);
 
@@ -469,11 +386,11 @@ private:
                 type = DrumType::kEmpty;
 
             model.slotTable.setType (k, type);
-            auto& slot = engine.getSlot (k);
+            auto& drumSlot = engine.getSlot (k);
 
             // Built now, with the type's defaults, even when the type is unchanged: everything
             // the state does not name starts from the type's defaults.
-            if (slot.isReady() && slot.getContents() != nullptr)
+            if (drumSlot.isReady() && drumSlot.getContents() != nullptr)
                 engine.rebuildSlot (k);
 
             engine.refreshSlot (k);
@@ -484,7 +401,7 @@ private:
     {
         for (int i = 0; i < ParamLayout::kNumParameters; ++i)
         {
-            const auto* text = attribute (Key ("param_", i));
+            const auto* text = rootAttribute (Key ("param_", i));
 
             if (text == nullptr)
             {
@@ -500,97 +417,38 @@ private:
         }
     }
 
-    void readSlotContents (int k)
+    //==============================================================================
+    const std::string_view* attribute (std::string_view prefix) const override
     {
-        auto& slot = engine.getSlot (k);
-
-        switch (model.slotTable.type (k))
-        {
-            case DrumType::kKick:
-                if (auto player = thumpPlayerOf (slot))
-                    readThump (k, *player);
-                break;
-
-            case DrumType::kHiHat:
-            case DrumType::kSnare:
-            case DrumType::kCymbal:
-                // A missing name is empty, which selects the first source there is.
-                if (auto* grain = grainBufferOf (slot))
-                    grain->selectSourceByName (stringAttribute (Key (grainNameKey (model.slotTable.type (k)), k)));
-                break;
-
-            case DrumType::kSample:
-                if (auto* sample = slot.getContentsAs<SampleSlot>())
-                    readSample (k, *sample);
-                break;
-
-            case DrumType::kMorpha:
-                if (auto* morpha = slot.getContentsAs<MorphaSlot>())
-                {
-                    const auto amp = readSpline (child (Key ("ampSplineEnvelopeElement_", k)), morpha->getAmpShape());
-                    const auto pitch = readSpline (child (Key ("pitchSplineEnvelopeElement_", k)), morpha->getPitchShape());
-
-                    if (amp || pitch)
-                        morpha->shapesChanged();
-                }
-                break;
-
-            default:
-                break;
-        }
+        return rootAttribute (Key (prefix, slot));
     }
 
-    void readThump (int k, ThumpPlayer& player)
+    juce::String text (std::string_view prefix) const override
     {
-        const auto name = stringAttribute (Key ("param_thump_name_", k));
-        const auto path = fileFromState (stringAttribute (Key ("param_thump_path_", k)));
-        const auto last = fileFromState (stringAttribute (kLastThumpKey));
-        const auto lastExists = last != juce::File() && last.exists();
+        return stringAttribute (Key (prefix, slot));
+    }
 
-        if (lastExists)
-            processor.lastOpenedThumpFileOrDir = last.getFullPathName();
+    juce::String instanceText (std::string_view name) const override
+    {
+        return stringAttribute (name);
+    }
 
-        if (name.isNotEmpty())
-            player.selectThumpByName (name);
-        else if (path != juce::File())
-            player.loadThumpFile (path);
+    bool bytes (std::string_view prefix, size_t maxBytes, juce::MemoryBlock& destination) const override
+    {
+        const auto* value = rootAttribute (Key (prefix, slot));
+        return value != nullptr && value->size() <= Base64Text::encodedLength (maxBytes) && Base64Text::decode (*value, destination);
+    }
 
+    bool readShape (std::string_view prefix, SplineShape& shape) const override
+    {
+        return readSpline (child (Key (prefix, slot)), shape);
+    }
+
+    void refreshInstance() override
+    {
         engine.refreshSlot (-1);
         model.aggregator->publish (EventIds::kRefreshDisplay, 1);
         model.aggregator->publish (EventIds::kStateLoaded, 0);
-
-        // A user file wins over a stored name of the same sample.
-        if (path != juce::File() && lastExists)
-            player.loadThumpFile (path);
-    }
-
-    /** The shape first, so that the load shapes the sample before it returns; then the embedded
-        bytes, or else the file at the path. Bytes that do not decode (or are longer than any
-        slot embeds) load nothing, and then the path is not used either. */
-    void readSample (int k, SampleSlot& sample)
-    {
-        if (const auto* shapeElement = child (Key ("sampleSplineEnvelopeElement_", k)))
-        {
-            auto shape = sample.getSampleShape();
-            readSpline (shapeElement, shape);
-            sample.applySampleShape (shape);
-        }
-
-        const auto* data = attribute (Key ("param_thump_data_sample_", k));
-        const auto path = stringAttribute (Key ("param_thump_path_sample_", k));
-
-        if (data != nullptr && ! data->empty())
-        {
-            juce::MemoryBlock bytes;
-
-            if (data->size() <= kMaxSampleText && Base64Text::decode (*data, bytes) && bytes.getSize() > 0)
-                sample.loadFromState (std::move (bytes), path);
-        }
-        else if (const auto file = fileFromState (path); file != juce::File())
-        {
-            // Opened only as a regular file of bounded size (never a device or a pipe).
-            sample.load (ThumpData::fromFile (file));
-        }
     }
 
     /** Fills shape from an element of "splineData_" children: entries not named become 0. False,
@@ -620,10 +478,10 @@ private:
     void readSequencerSettings()
     {
         auto& sequencer = model.sequencer;
-        const auto* mode = attribute ("sequencerMode");
+        const auto* mode = rootAttribute ("sequencerMode");
         sequencer.sequencerMode = mode != nullptr && parseBool (*mode);
 
-        const auto* shuffle = attribute ("sequencerShuffle");
+        const auto* shuffle = rootAttribute ("sequencerShuffle");
         const auto shuffleValue = shuffle != nullptr ? PluginState::parseDouble (*shuffle) : std::nullopt;
         sequencer.sequencerShuffle = shuffleValue.has_value() ? asFloat (*shuffleValue).value_or (0.0f) : 0.0f;
 
@@ -652,14 +510,14 @@ private:
                                            sequencer.setOpen (k, true);
                                    });
         }
-        else if (attribute (Key (kTrigPrefix, 1)) != nullptr)
+        else if (rootAttribute (Key (kTrigPrefix, 1)) != nullptr)
         {
             // The earlier form kept the patterns as root attributes.
             for (int k = 0; k < SequencerSettings::kNumSteps; ++k)
             {
-                if (const auto* trig = attribute (Key (kTrigPrefix, k)))
+                if (const auto* trig = rootAttribute (Key (kTrigPrefix, k)))
                 {
-                    const auto* open = attribute (Key (kOpenPrefix, k));
+                    const auto* open = rootAttribute (Key (kOpenPrefix, k));
                     sequencer.setTrig (k, parseBool (*trig));
                     sequencer.setOpen (k, open != nullptr && parseBool (*open));
                 }
@@ -673,6 +531,7 @@ private:
     StateXmlDocument document;
     std::unordered_map<std::string_view, std::string_view> rootAttributes;
     std::unordered_map<std::string_view, const Element*> rootChildren;
+    int slot = 0; // whose part is being read
 };
 } // namespace
 

@@ -9,8 +9,9 @@ class VorlaPulsorAudioProcessor;
 
 /**
     The instance's state as the host stores it: one UTF-8 XML document with the root "Pulsor"
-    holding the parameters, the slot types, each slot's transient, grain source, sample and
-    shapes, the routing, the sequencer settings and the patterns.
+    holding the parameters, the slot types, each slot's own part (written and read by the slot's
+    contents: transient, grain source, sample, shapes), the routing, the sequencer settings and
+    the patterns.
 
     Host's main thread (the message thread). Neither call makes the audio thread wait: slots
     being rebuilt are skipped by the render, everything else is stored in single values.

@@ -97,10 +97,11 @@ VorlaPulsorAudioProcessor::BusesProperties VorlaPulsorAudioProcessor::makeBuses(
     buses.addBus (false, "group 1", juce::AudioChannelSet::stereo(), true);
     buses.addBus (false, "group 2", juce::AudioChannelSet::stereo(), true);
 
-    for (int i = 1; i <= ParamLayout::kNumUserSlots; ++i)
+    for (int i = 1; i <= kNumUserSlots; ++i)
         buses.addBus (false, "drum " + juce::String (i), juce::AudioChannelSet::stereo(), true);
 
-    for (int i = 1; i <= 3; ++i)
+    // The buses of the engine's unreachable slots, and one more.
+    for (int i = 1; i <= ThudraSynthesizer::kNumOutputBuses - ThudraSynthesizer::kFirstSlotBus - kNumUserSlots; ++i)
         buses.addBus (false, "disabled" + juce::String (i), juce::AudioChannelSet::stereo(), true);
 
     return buses;
@@ -220,7 +221,7 @@ bool VorlaPulsorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
     const auto mainChannels = layout.getMainOutputChannels();
 
-    if (mainChannels == kNumOutputChannels)
+    if (mainChannels == ThudraSynthesizer::kNumOutputChannels)
     {
         // A wide main bus carries every pair itself. Other buses beside it would ask for more
         // channels than the instrument has, and the VST2 wrapper's buffers hold only 32.
@@ -256,7 +257,7 @@ void VorlaPulsorAudioProcessor::updateOutputMap()
     auto* mainBus = getBus (false, 0);
     const auto mainChannels = mainBus != nullptr && mainBus->isEnabled() ? mainBus->getNumberOfChannels() : 0;
 
-    for (int pair = 0; pair < kNumOutputBuses; ++pair)
+    for (int pair = 0; pair < ThudraSynthesizer::kNumOutputBuses; ++pair)
     {
         auto* bus = getBus (false, pair);
         const auto busChannels = bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0;
@@ -266,7 +267,7 @@ void VorlaPulsorAudioProcessor::updateOutputMap()
             int index = -1;
 
             // A host that takes everything as one wide main bus gets the pairs in bus order.
-            if (pair == 0 || mainChannels == kNumOutputChannels)
+            if (pair == 0 || mainChannels == ThudraSynthesizer::kNumOutputChannels)
                 index = 2 * pair + ch < mainChannels ? getChannelIndexInProcessBlockBuffer (false, 0, 2 * pair + ch) : -1;
             else if (busChannels >= 2)
                 index = getChannelIndexInProcessBlockBuffer (false, pair, ch);
@@ -365,7 +366,7 @@ float VorlaPulsorAudioProcessor::getParameterValue (int index) const noexcept
 juce::String VorlaPulsorAudioProcessor::getParameterNameText (int index) const
 {
     const auto block = index / ParamLayout::kParamsPerBlock;
-    const auto type = block >= 0 && block < SlotTable::kNumSlots ? model.slotTable.type (block) : DrumType::kEmpty;
+    const auto type = block >= 0 && block < kNumEngineSlots ? model.slotTable.type (block) : DrumType::kEmpty;
     return composeParameterName (index, type);
 }
 

@@ -20,9 +20,6 @@ class VorlaPulsorAudioProcessor : public juce::AudioProcessor,
                                   private juce::Timer
 {
 public:
-    static constexpr int kNumOutputBuses = 16;
-    static constexpr int kNumOutputChannels = 2 * kNumOutputBuses;
-
     using EditorFactory = std::function<juce::AudioProcessorEditor* (VorlaPulsorAudioProcessor&)>;
 
     VorlaPulsorAudioProcessor();
@@ -94,9 +91,6 @@ public:
     ThudraSynthesizer& getEngine() noexcept { return *engine; }
     OutputGuard& getOutputGuard() noexcept { return outputGuard; }
 
-    /** Last folder or file used to load a thump; saved with the state. Message thread. */
-    juce::String lastOpenedThumpFileOrDir;
-
     /** Held while the processor is built and torn down and while an editor attaches. */
     juce::CriticalSection processorLock;
 
@@ -124,7 +118,7 @@ private:
 
     // The host buffer's channel for each of the 32 outputs (−1: the layout has none), derived
     // from the bus layout whenever it changes so that no block has to.
-    std::array<std::atomic<int>, kNumOutputChannels> outputMap;
+    std::array<std::atomic<int>, ThudraSynthesizer::kNumOutputChannels> outputMap;
 
     // The background worker waits for the first prepareToPlay. Message thread.
     bool workerHeld = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SlotState.h"
 #include "VoiceStarter.h"
 #include "voices/common/BaseVoice.h"
 
@@ -67,6 +68,13 @@ public:
 
     /** Played samples / length of the first playing voice, or −1. Message thread. */
     virtual float playPosition() const { return -1.0f; }
+
+    //==============================================================================
+    /** Writes the type's part of the saved state. Host's main thread. */
+    virtual void saveState (SlotStateWriter&) const {}
+
+    /** Restores the type's part of a saved state. Host's main thread. */
+    virtual void loadState (SlotStateReader&) {}
 
 private:
     const int type;

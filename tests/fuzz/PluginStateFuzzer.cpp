@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor = new VorlaPulsorAudioProcessor();
     processor->setRateAndBufferSizeDetails (kRate, kBlock);
     processor->prepareToPlay (kRate, kBlock);
-    block = new juce::AudioBuffer<float> (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlock);
+    block = new juce::AudioBuffer<float> (ThudraSynthesizer::kNumOutputChannels, kBlock);
     return 0;
 }
 

@@ -29,7 +29,7 @@ protected:
     /** Renders one block of n samples with the given MIDI into a 32-channel buffer. */
     juce::AudioBuffer<float>& render (int n, juce::MidiBuffer midi = {})
     {
-        buffer.setSize (VorlaPulsorAudioProcessor::kNumOutputChannels, n, false, false, true);
+        buffer.setSize (ThudraSynthesizer::kNumOutputChannels, n, false, false, true);
         processor->processBlock (buffer, midi);
         return buffer;
     }

@@ -166,7 +166,7 @@ TEST (BackgroundBuildInstance, AudioThreadRendersWithoutAllocatingWhileTexturesB
     VorlaPulsorAudioProcessor processor;
     auto& table = processor.getModel().slotTable;
 
-    for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
         table.setType (slot, slot % 2 == 0 ? DrumType::kHiHat : DrumType::kSnare);
 
     table.recomputeFirstNotes();
@@ -180,7 +180,7 @@ TEST (BackgroundBuildInstance, AudioThreadRendersWithoutAllocatingWhileTexturesB
 
     juce::MidiBuffer notes;
 
-    for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
         notes.addEvent (juce::MidiMessage::noteOn (1, 48 + table.firstNote (slot), (juce::uint8) 127), slot);
 
     juce::MidiBuffer none;

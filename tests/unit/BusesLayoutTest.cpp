@@ -15,7 +15,7 @@ Layout outputs (int mainChannels, int otherBusChannels)
     Layout layout;
     layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (mainChannels));
 
-    for (int bus = 1; bus < VorlaPulsorAudioProcessor::kNumOutputBuses; ++bus)
+    for (int bus = 1; bus < ThudraSynthesizer::kNumOutputBuses; ++bus)
         layout.outputBuses.add (otherBusChannels == 2 ? juce::AudioChannelSet::stereo()
                                                       : juce::AudioChannelSet::discreteChannels (otherBusChannels));
 
@@ -54,8 +54,8 @@ TEST (BusesLayout, AcceptsTheMainPairOrOneWideMainBus)
     // What the VST2 wrapper does with a host's 32-speaker arrangement: the request is refused and
     // the instrument keeps its 32 channels.
     EXPECT_FALSE (processor.setBusesLayout (outputs (32, 2)));
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), VorlaPulsorAudioProcessor::kNumOutputChannels);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), ThudraSynthesizer::kNumOutputChannels);
 
     EXPECT_TRUE (processor.setBusesLayout (outputs (32, 0)));
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), VorlaPulsorAudioProcessor::kNumOutputChannels);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), ThudraSynthesizer::kNumOutputChannels);
 }

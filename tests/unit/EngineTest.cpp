@@ -15,7 +15,7 @@ constexpr int kGroup2Left = 4;
 
 int slotBusLeft (int slot)
 {
-    return 2 * (ThudraSynthesizer::kFirstSlotPair + slot);
+    return 2 * (ThudraSynthesizer::kFirstSlotBus + slot);
 }
 
 float peak (const juce::AudioBuffer<float>& b, int channel)

@@ -44,7 +44,7 @@ struct HiHatSlots : ProcessorFixture
             for (int ch = 0; ch < 2; ++ch)
             {
                 result.main.copyFrom (ch, pos, block, ch, 0, kBlock);
-                result.own.copyFrom (ch, pos, block, 2 * (ThudraSynthesizer::kFirstSlotPair + slot) + ch, 0, kBlock);
+                result.own.copyFrom (ch, pos, block, 2 * (ThudraSynthesizer::kFirstSlotBus + slot) + ch, 0, kBlock);
             }
         }
 

@@ -19,7 +19,7 @@ public:
     static constexpr int kSlotBusLeft = 6;
 
     explicit KickTestRig (double sampleRate = 44100.0, int blockSize = 512)
-        : rate (sampleRate), block (blockSize), buffer (VorlaPulsorAudioProcessor::kNumOutputChannels, blockSize)
+        : rate (sampleRate), block (blockSize), buffer (ThudraSynthesizer::kNumOutputChannels, blockSize)
     {
         processor.setRateAndBufferSizeDetails (rate, block);
         processor.prepareToPlay (rate, block);

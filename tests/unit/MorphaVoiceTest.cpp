@@ -124,8 +124,8 @@ protected:
     SlotOutput render (int numSamples, const std::vector<int>& noteTimes)
     {
         const auto note = processor.getModel().slotTable.firstNote (kSlot) + 48;
-        const auto busLeft = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotPair + kSlot, 0);
-        const auto busRight = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotPair + kSlot, 1);
+        const auto busLeft = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotBus + kSlot, 0);
+        const auto busRight = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotBus + kSlot, 1);
 
         SlotOutput out;
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), kBlockSize);

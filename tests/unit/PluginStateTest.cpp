@@ -97,7 +97,7 @@ bool settle (VorlaPulsorAudioProcessor& p)
 {
     auto settled = [&p]
     {
-        for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+        for (int k = 0; k < kNumUserSlots; ++k)
         {
             if (auto* kick = contentsOf<KickSlotContents> (p, k); kick != nullptr && ! kick->canUseBufferVoices())
                 return false;
@@ -112,7 +112,7 @@ bool settle (VorlaPulsorAudioProcessor& p)
         return true;
     };
 
-    juce::AudioBuffer<float> block (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlock);
+    juce::AudioBuffer<float> block (ThudraSynthesizer::kNumOutputChannels, kBlock);
     juce::MidiBuffer none;
 
     for (const auto deadline = juce::Time::getMillisecondCounter() + kSettleTimeoutMs; juce::Time::getMillisecondCounter() < deadline;)
@@ -143,19 +143,19 @@ juce::AudioBuffer<float> renderEverySlot (VorlaPulsorAudioProcessor& p)
     constexpr int kLength = (int) (1.2 * kRate);
     constexpr int kSpacing = 1500;
 
-    juce::AudioBuffer<float> out (VorlaPulsorAudioProcessor::kNumOutputChannels, kLength);
+    juce::AudioBuffer<float> out (ThudraSynthesizer::kNumOutputChannels, kLength);
     const auto& table = p.getModel().slotTable;
 
     std::thread audioThread (
         [&]
         {
-            juce::AudioBuffer<float> block (VorlaPulsorAudioProcessor::kNumOutputChannels, kBlock);
+            juce::AudioBuffer<float> block (ThudraSynthesizer::kNumOutputChannels, kBlock);
 
             for (int start = 0; start < kLength; start += kBlock)
             {
                 juce::MidiBuffer midi;
 
-                for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+                for (int k = 0; k < kNumUserSlots; ++k)
                 {
                     for (int second = 0; second < (table.type (k) == DrumType::kHiHat ? 2 : 1); ++second)
                     {
@@ -268,7 +268,7 @@ TEST (PluginState, AFreshInstanceWritesItsWholeSetUp)
 
     const int types[] = { 0, 0, 0, 1, 1, 2, 2, 2, 3, 4 };
 
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
         EXPECT_EQ (xml->getStringAttribute ("drum_slot_" + juce::String (k) + "_type"), juce::String (types[k]));
 
     for (int k : { 0, 1, 2 })
@@ -295,7 +295,7 @@ TEST (PluginState, AFreshInstanceWritesItsWholeSetUp)
     EXPECT_EQ (countAttributes (*xml, [] (auto& n) { return n.matchesWildcard ("param_thump_name_*_*", false); }), 4);
     EXPECT_EQ (countAttributes (*xml, [] (auto& n) { return n.startsWith ("param_thump_data_sample_"); }), 0);
 
-    for (int j = 0; j < SlotTable::kNumSlots; ++j)
+    for (int j = 0; j < kNumEngineSlots; ++j)
         EXPECT_EQ (xml->getStringAttribute ("instrument_buffer_to_group_" + juce::String (j)), j < 3 ? "0" : "1");
 
     EXPECT_EQ (xml->getStringAttribute ("sequencerMode"), "0");
@@ -320,7 +320,7 @@ TEST (PluginState, ARestoreFollowedBySaveGivesBackTheBytesRestored)
     setType (*source, 6, DrumType::kMorpha);
     setType (*source, 7, DrumType::kEmpty);
     source->setParameterValue (ParamLayout::index (6, 3), 0.3); // not a float: stored as given
-    source->lastOpenedThumpFileOrDir = scratch.getFolder().getFullPathName();
+    source->getModel().lastOpenedThumpFileOrDir = scratch.getFolder().getFullPathName();
     thumpPlayerOf (*source, 1)->loadThumpFile (thumpFile);
     contentsOf<MorphaSlot> (*source, 6)->getAmpShape() = drawnShape (0.3);
     contentsOf<MorphaSlot> (*source, 6)->shapesChanged();
@@ -470,7 +470,7 @@ TEST (PluginState, SlotTypesRoutingAndSequencerSettings)
     const int expected[] = { DrumType::kKick, DrumType::kEmpty, DrumType::kEmpty, DrumType::kEmpty, DrumType::kMorpha,
                              DrumType::kEmpty, DrumType::kTom, DrumType::kTom, DrumType::kSnare, DrumType::kCymbal };
 
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
     {
         EXPECT_EQ (p->getModel().slotTable.type (k), expected[k]) << k;
         EXPECT_EQ (p->getEngine().getSlot (k).getType(), expected[k]) << k;
@@ -569,7 +569,7 @@ TEST (PluginState, KickThumpsByNameOrFromTheUsersFile)
         const auto thump = thumpPlayerOf (*p, 1)->currentThump();
         EXPECT_EQ (thump.getName(), c.expectedName) << c.name;
         EXPECT_EQ (thump.getPath(), c.expectedPath) << c.name;
-        EXPECT_EQ (p->lastOpenedThumpFileOrDir, c.expectedLast) << c.name;
+        EXPECT_EQ (p->getModel().lastOpenedThumpFileOrDir, c.expectedLast) << c.name;
 
         // Every kick voice plays what the slot's player holds.
         EXPECT_TRUE (thumpPlayerOf (*p, 1)->isLoaded()) << c.name;
@@ -684,7 +684,7 @@ TEST (PluginState, AHandWrittenStateRestoresAsWritten)
     auto& model = p->getModel();
     const int types[] = { 0, 6, 3, 7, 7, 7, 7, 7, 7, 2 };
 
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
         EXPECT_EQ (p->getEngine().getSlot (k).getType(), types[k]) << k;
 
     EXPECT_EQ (model.params.raw (0), 0.25);
@@ -780,7 +780,7 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     for (auto [index, value] : changes)
         source->setParameterValue (index, value);
 
-    source->lastOpenedThumpFileOrDir = thumpFile.getFullPathName();
+    source->getModel().lastOpenedThumpFileOrDir = thumpFile.getFullPathName();
     thumpPlayerOf (*source, 1)->loadThumpFile (thumpFile);
     thumpPlayerOf (*source, 0)->selectThumpByName ("kick_5");
     contentsOf<SnareSlotContents> (*source, 6)->getFirstGrainBuffer()->selectSourceByName ("snarethump_snare5");
@@ -812,7 +812,7 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     ASSERT_TRUE (settle (*restored));
     EXPECT_EQ (save (*restored), state);
 
-    for (int k = 0; k < SlotTable::kNumUserSlots; ++k)
+    for (int k = 0; k < kNumUserSlots; ++k)
         EXPECT_EQ (restored->getEngine().getSlot (k).getType(), source->getEngine().getSlot (k).getType()) << k;
 
     EXPECT_EQ (contentsOf<SampleSlot> (*restored, 4)->getSamplePath(), sampleFile.getFullPathName());

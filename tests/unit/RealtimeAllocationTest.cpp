@@ -47,11 +47,11 @@ private:
 juce::MidiBuffer denseMidi (int blockSize, int blockIndex)
 {
     juce::MidiBuffer midi;
-    const auto hits = SlotTable::kNotePositions * kHitsPerPositionPerBlock;
+    const auto hits = kNotePositions * kHitsPerPositionPerBlock;
 
     for (int h = 0; h < hits; ++h)
     {
-        const auto position = h % SlotTable::kNotePositions;
+        const auto position = h % kNotePositions;
         const auto note = 24 * (1 + (h + blockIndex) % kOctaves) + position;
         const auto sample = (int) ((juce::int64) h * blockSize / hits);
         const auto velocity = (float) (1 + (h * 37 + blockIndex * 11) % 127) / 127.0f;
@@ -90,7 +90,7 @@ void fillPatterns (SequencerSettings& sequencer)
         sequencer.setOpen (k, k % 3 == 0);
     }
 
-    for (int slot = 0; slot < SequencerSettings::kNumChanceSlots; ++slot)
+    for (int slot = 0; slot < kNumEngineSlots; ++slot)
     {
         sequencer.extraChance[(size_t) slot] = 0.3f;
         sequencer.skipChance[(size_t) slot] = 0.2f;
@@ -117,7 +117,7 @@ struct TriggerCounter : EventListener
 };
 
 /** Every drum type at once, so that each type's voices are checked as they arrive. */
-constexpr std::array<int, SlotTable::kNumUserSlots> kEveryTypeKit {
+constexpr std::array<int, kNumUserSlots> kEveryTypeKit {
     DrumType::kMorpha, DrumType::kSample, DrumType::kKick, DrumType::kHiHat, DrumType::kTom,
     DrumType::kSnare, DrumType::kCymbal, DrumType::kMorpha, DrumType::kHiHat, DrumType::kEmpty
 };
@@ -214,7 +214,7 @@ TEST_P (RealtimeAllocation, ProcessBlockDoesNotAllocate)
     {
         auto& table = processor.getModel().slotTable;
 
-        for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+        for (int slot = 0; slot < kNumUserSlots; ++slot)
             table.setType (slot, kEveryTypeKit[(size_t) slot]);
 
         table.recomputeFirstNotes();
@@ -223,7 +223,7 @@ TEST_P (RealtimeAllocation, ProcessBlockDoesNotAllocate)
     processor.prepareToPlay (kSampleRate, param.blockSize);
 
     if (param.everyType)
-        for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+        for (int slot = 0; slot < kNumUserSlots; ++slot)
             ASSERT_EQ (processor.getEngine().getSlot (slot).getType(), kEveryTypeKit[(size_t) slot]);
 
     if (param.sequencerMode)

@@ -624,7 +624,7 @@ namespace
 struct Kit
 {
     const char* name;
-    std::array<int, SlotTable::kNumUserSlots> types;
+    std::array<int, kNumUserSlots> types;
 };
 
 void PrintTo (const Kit& kit, std::ostream* os)
@@ -643,7 +643,7 @@ TEST_P (DemoGrooveOnKit, HitsLandOnTheirSlots)
     auto& table = processor.getModel().slotTable;
     auto& engine = processor.getEngine();
 
-    for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
         table.setType (slot, GetParam().types[(size_t) slot]);
 
     table.recomputeFirstNotes();
@@ -661,7 +661,7 @@ TEST_P (DemoGrooveOnKit, HitsLandOnTheirSlots)
     for (const auto& hit : hits)
     {
         const auto note = DemoGroove::noteFor (table, hit.slot, hit.open);
-        const auto position = note % SlotTable::kNotePositions;
+        const auto position = note % kNotePositions;
 
         // The engine's mapping: the note plays the intended slot, and opens a hi-hat only when
         // meant to.
@@ -681,7 +681,7 @@ TEST_P (DemoGrooveOnKit, HitsLandOnTheirSlots)
     }
 
     // Every drum the kit has is played, the open hi-hat where the kit has one.
-    for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
     {
         const auto type = table.type (slot);
 
@@ -691,7 +691,7 @@ TEST_P (DemoGrooveOnKit, HitsLandOnTheirSlots)
 
     bool openHatAvailable = false;
 
-    for (int slot = 0; slot < SlotTable::kNumUserSlots - 1; ++slot)
+    for (int slot = 0; slot < kNumUserSlots - 1; ++slot)
         openHatAvailable = openHatAvailable || table.type (slot) == DrumType::kHiHat;
 
     EXPECT_EQ (typesPlayed.count ({ DrumType::kHiHat, true }), openHatAvailable ? 1u : 0u);

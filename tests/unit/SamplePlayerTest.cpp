@@ -126,7 +126,7 @@ protected:
     SlotOutput render (int numSamples, const std::vector<int>& noteTimes)
     {
         const auto note = processor->getModel().slotTable.firstNote (kSlot) + 48;
-        const auto pair = ThudraSynthesizer::kFirstSlotPair + kSlot;
+        const auto pair = ThudraSynthesizer::kFirstSlotBus + kSlot;
         const auto busLeft = processor->getChannelIndexInProcessBlockBuffer (false, pair, 0);
         const auto busRight = processor->getChannelIndexInProcessBlockBuffer (false, pair, 1);
 

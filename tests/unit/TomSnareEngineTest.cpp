@@ -33,7 +33,7 @@ struct TomSnareSlots : ProcessorFixture
             for (int ch = 0; ch < 2; ++ch)
             {
                 main.copyFrom (ch, pos, block, ch, 0, kBlock);
-                own.copyFrom (ch, pos, block, 2 * (ThudraSynthesizer::kFirstSlotPair + slot) + ch, 0, kBlock);
+                own.copyFrom (ch, pos, block, 2 * (ThudraSynthesizer::kFirstSlotBus + slot) + ch, 0, kBlock);
             }
         }
 

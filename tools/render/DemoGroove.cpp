@@ -29,7 +29,7 @@ struct Pick
 /** The index-th slot of a type among the user slots, or -1. */
 int nthSlotOfType (const SlotTable& table, int type, int index)
 {
-    for (int slot = 0; slot < SlotTable::kNumUserSlots; ++slot)
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
         if (table.type (slot) == type && index-- == 0)
             return slot;
 
@@ -40,7 +40,7 @@ int nthSlotOfType (const SlotTable& table, int type, int index)
     owns. */
 bool hasOpenNote (int slot)
 {
-    return slot >= 0 && slot < SlotTable::kNumUserSlots - 1;
+    return slot >= 0 && slot < kNumUserSlots - 1;
 }
 
 Pick pick (const SlotTable& table, Drum drum)

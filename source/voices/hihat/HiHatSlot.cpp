@@ -93,6 +93,23 @@ void HiHatSlotContents::release()
     bank.reset();
 }
 
+std::string_view HiHatSlotContents::grainSourceKey() const noexcept
+{
+    return getType() == DrumType::kCymbal ? "param_thump_name_cymbal_" : "param_thump_name_hihat_";
+}
+
+void HiHatSlotContents::saveState (SlotStateWriter& state) const
+{
+    if (grain != nullptr)
+        state.addText (grainSourceKey(), grain->getCurrentSourceName());
+}
+
+void HiHatSlotContents::loadState (SlotStateReader& state)
+{
+    if (grain != nullptr)
+        grain->selectSourceByName (state.text (grainSourceKey()));
+}
+
 void HiHatSlotContents::prepareRender (VoiceStarter&)
 {
     if (bank != nullptr)

@@ -30,10 +30,19 @@ public:
     /** The second note position plays the open hat, the first the closed one. Audio thread. */
     void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition) override;
 
+    /** The name of the texture's grain source. Host's main thread. */
+    void saveState (SlotStateWriter& state) const override;
+
+    /** Selects the saved grain source; a missing name selects the first there is. Host's main
+        thread. */
+    void loadState (SlotStateReader& state) override;
+
     GranularBuffer* getGrainBuffer() const noexcept { return grain.get(); }
     AnalogHihatBuffer* getAnalogBank() const noexcept { return bank.get(); }
 
 private:
+    std::string_view grainSourceKey() const noexcept;
+
     std::shared_ptr<GranularBuffer> grain;
     std::shared_ptr<AnalogHihatBuffer> bank;
 };

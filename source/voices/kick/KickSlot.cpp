@@ -2,6 +2,8 @@
 
 #include "core/DrumType.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::uint32 nowMs() noexcept
@@ -13,6 +15,10 @@ bool hasPassed (juce::uint32 time) noexcept
 {
     return static_cast<juce::int32> (nowMs() - time) >= 0;
 }
+
+constexpr std::string_view kThumpNameKey = "param_thump_name_";
+constexpr std::string_view kThumpPathKey = "param_thump_path_";
+constexpr std::string_view kLastThumpKey = "lastOpenedThumpFileOrDir";
 } // namespace
 
 KickSlotContents::KickSlotContents (const SlotBuildContext& context)
@@ -155,6 +161,54 @@ void KickSlotContents::completeRender()
 {
     model.aggregator->publish (EventIds::kKickWaveChanged, 0);
     bufferUsableAfter.store (nowMs() + kUsableDelayMs, std::memory_order_relaxed);
+}
+
+//==============================================================================
+bool KickSlotContents::playsUserFile() const
+{
+    return thumpPlayer->currentThump().getPath().isNotEmpty();
+}
+
+void KickSlotContents::saveState (SlotStateWriter& state) const
+{
+    const auto thump = thumpPlayer->currentThump();
+    state.addText (kThumpNameKey, thump.getName());
+    state.addText (kThumpPathKey, thump.getPath());
+
+    const auto& kicks = state.slotsOfThisType();
+
+    if (kicks.front() != this)
+        return;
+
+    // One value for the instance, where the first kick slot puts it, written when some kick slot
+    // plays a user file: a restore loads a slot's file only when this names something that still
+    // exists. (Were it decided by one slot alone, a file in any other kick slot would be lost.)
+    const auto anyUserFile = std::any_of (kicks.begin(), kicks.end(), [] (const SlotContents* kick)
+                                          { return static_cast<const KickSlotContents*> (kick)->playsUserFile(); });
+
+    state.addInstanceText (kLastThumpKey, anyUserFile ? model.lastOpenedThumpFileOrDir : juce::String());
+}
+
+void KickSlotContents::loadState (SlotStateReader& state)
+{
+    const auto name = state.text (kThumpNameKey);
+    const auto path = SlotStateReader::fileAt (state.text (kThumpPathKey));
+    const auto last = SlotStateReader::fileAt (state.instanceText (kLastThumpKey));
+    const auto lastExists = last != juce::File() && last.exists();
+
+    if (lastExists)
+        model.lastOpenedThumpFileOrDir = last.getFullPathName();
+
+    if (name.isNotEmpty())
+        thumpPlayer->selectThumpByName (name);
+    else if (path != juce::File())
+        thumpPlayer->loadThumpFile (path);
+
+    state.refreshInstance();
+
+    // A user file wins over a stored name of the same sample.
+    if (path != juce::File() && lastExists)
+        thumpPlayer->loadThumpFile (path);
 }
 
 //==============================================================================

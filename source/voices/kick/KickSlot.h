@@ -45,6 +45,14 @@ public:
     bool needsAttention() const noexcept override;
     juce::SynthesiserVoice* chooseExtraVoice() override;
 
+    /** The thump's name and path, and for the first kick slot the instance's last thump
+        folder. Host's main thread. */
+    void saveState (SlotStateWriter& state) const override;
+
+    /** The thump by name, else from its file; a user file wins when the saved folder still
+        exists. Host's main thread. */
+    void loadState (SlotStateReader& state) override;
+
     //==============================================================================
     std::shared_ptr<KickBuffer> getKickBuffer() const noexcept { return kickBuffer; }
     std::shared_ptr<ThumpPlayer> getThumpPlayer() const noexcept { return thumpPlayer; }
@@ -61,6 +69,7 @@ public:
     bool canUseBufferVoices() const noexcept;
 
 private:
+    bool playsUserFile() const;
     bool regenerateKickBufferIfAllowed() noexcept;
     void completeRender();
 

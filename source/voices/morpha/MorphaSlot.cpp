@@ -2,6 +2,12 @@
 
 #include "core/DrumType.h"
 
+namespace
+{
+constexpr std::string_view kAmpShapeKey = "ampSplineEnvelopeElement_";
+constexpr std::string_view kPitchShapeKey = "pitchSplineEnvelopeElement_";
+} // namespace
+
 MorphaSlot::MorphaSlot (const SlotBuildContext& context)
     : SlotContents (DrumType::kMorpha),
       ampShape (std::make_shared<SplineShape>()),
@@ -78,6 +84,21 @@ float MorphaSlot::playPosition() const
     }
 
     return -1.0f;
+}
+
+void MorphaSlot::saveState (SlotStateWriter& state) const
+{
+    state.addShape (kAmpShapeKey, *ampShape);
+    state.addShape (kPitchShapeKey, *pitchShape);
+}
+
+void MorphaSlot::loadState (SlotStateReader& state)
+{
+    const auto amp = state.readShape (kAmpShapeKey, *ampShape);
+    const auto pitch = state.readShape (kPitchShapeKey, *pitchShape);
+
+    if (amp || pitch)
+        shapesChanged();
 }
 
 std::unique_ptr<SlotContents> buildMorphaSlot (const SlotBuildContext& context)

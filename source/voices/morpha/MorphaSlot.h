@@ -36,6 +36,12 @@ public:
 
     float playPosition() const override;
 
+    /** Both shapes, amp first. Host's main thread. */
+    void saveState (SlotStateWriter& state) const override;
+
+    /** The shapes the state holds; the voices render them again. Host's main thread. */
+    void loadState (SlotStateReader& state) override;
+
 private:
     std::shared_ptr<SplineShape> ampShape, pitchShape;
     std::vector<std::shared_ptr<MorphaVoice>> morphaVoices;

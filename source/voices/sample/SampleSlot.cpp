@@ -27,6 +27,10 @@ size_t bufferBytes (const juce::AudioBuffer<float>& buffer)
 {
     return (size_t) buffer.getNumChannels() * (size_t) buffer.getNumSamples() * sizeof (float);
 }
+
+constexpr std::string_view kBytesKey = "param_thump_data_sample_";
+constexpr std::string_view kPathKey = "param_thump_path_sample_";
+constexpr std::string_view kShapeKey = "sampleSplineEnvelopeElement_";
 } // namespace
 
 SampleSlot::SampleSlot (const SlotBuildContext& context)
@@ -219,6 +223,43 @@ size_t SampleSlot::sampleBytes() const
         total += bufferBytes (processed->buffer);
 
     return total;
+}
+
+//==============================================================================
+void SampleSlot::saveState (SlotStateWriter& state) const
+{
+    // What the slot prepared when the sample loaded: nothing is read here.
+    if (auto bytes = getStateBytes(); bytes != nullptr && bytes->getSize() > 0)
+        state.addBytes (kBytesKey, bytes->getData(), bytes->getSize());
+
+    if (const auto path = getSamplePath(); path.isNotEmpty())
+        state.addText (kPathKey, path);
+
+    state.addShape (kShapeKey, getSampleShape());
+}
+
+void SampleSlot::loadState (SlotStateReader& state)
+{
+    if (auto shape = getSampleShape(); state.readShape (kShapeKey, shape))
+        applySampleShape (shape);
+
+    const auto* data = state.attribute (kBytesKey);
+    const auto path = state.text (kPathKey);
+
+    // Bytes that do not decode (or are longer than any slot embeds) load nothing, and then the
+    // path is not used either.
+    if (data != nullptr && ! data->empty())
+    {
+        juce::MemoryBlock bytes;
+
+        if (state.bytes (kBytesKey, (size_t) SampleLoader::kMaxEmbeddedBytes, bytes) && bytes.getSize() > 0)
+            loadFromState (std::move (bytes), path);
+    }
+    else if (const auto file = SlotStateReader::fileAt (path); file != juce::File())
+    {
+        // Opened only as a regular file of bounded size (never a device or a pipe).
+        load (ThumpData::fromFile (file));
+    }
 }
 
 //==============================================================================

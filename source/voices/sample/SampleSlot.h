@@ -84,6 +84,14 @@ public:
         slot timer checks it once more). */
     void applySampleShape (const SplineShape& shape);
 
+    /** The sample's bytes (or, for a file too large to embed, none) and path, and its shape.
+        Host's main thread. */
+    void saveState (SlotStateWriter& state) const override;
+
+    /** The shape first, so that the load shapes the sample before it returns; then the
+        embedded bytes, or else the file at the path. Host's main thread. */
+    void loadState (SlotStateReader& state) override;
+
     //==============================================================================
     /** Applies the amplitude shape to the sample or not; processes again on a change. */
     void setUseEnvelope (bool on);

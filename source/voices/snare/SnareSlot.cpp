@@ -6,7 +6,8 @@
 namespace
 {
 constexpr int kSnareVoices = 3;
-}
+constexpr std::string_view kGrainSourceKey = "param_thump_name_snare_";
+} // namespace
 
 SnareSlotContents::SnareSlotContents() : SlotContents (DrumType::kSnare) {}
 
@@ -29,6 +30,18 @@ void SnareSlotContents::release()
     }
 
     grainBuffers.clear();
+}
+
+void SnareSlotContents::saveState (SlotStateWriter& state) const
+{
+    if (auto* grain = getFirstGrainBuffer())
+        state.addText (kGrainSourceKey, grain->getCurrentSourceName());
+}
+
+void SnareSlotContents::loadState (SlotStateReader& state)
+{
+    if (auto* grain = getFirstGrainBuffer())
+        grain->selectSourceByName (state.text (kGrainSourceKey));
 }
 
 std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext& context)

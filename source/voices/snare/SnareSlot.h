@@ -29,6 +29,13 @@ public:
     /** Unlinks and drops the grain textures. Message thread. */
     void release() override;
 
+    /** The name of the first texture's grain source; the others follow it. Host's main thread. */
+    void saveState (SlotStateWriter& state) const override;
+
+    /** Selects the saved grain source; a missing name selects the first there is. Host's main
+        thread. */
+    void loadState (SlotStateReader& state) override;
+
 private:
     friend std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext&);
     std::vector<std::shared_ptr<GranularBuffer>> grainBuffers;
