@@ -127,7 +127,7 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
 
     outputs = &outs;
     blockInfo = info;
-    writtenPairs = 0;
+    writtenBuses = 0;
 
     if (gainsDirty.exchange (false))
         recomputeGains();
@@ -140,7 +140,7 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
         renderNormalMode (midi, numSamples);
 
     outputs = nullptr;
-    return writtenPairs;
+    return writtenBuses;
 }
 
 void ThudraSynthesizer::recomputeGains() noexcept
@@ -285,9 +285,7 @@ void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
 {
     followHostSampleRate();
 
-    const auto status = m.getRawData()[0] & 0xf0;
-
-    if (status == 0xa0 || status == 0xd0)
+    if (m.isAftertouch() || m.isChannelPressure())
         return;
 
     if (m.isNoteOn())
@@ -362,10 +360,19 @@ void ThudraSynthesizer::renderSlots (int start, int numSamples)
 
 void ThudraSynthesizer::mixSegment (int start, int n)
 {
-    using namespace ParamLayout;
+    Segment segment { start, n };
+    mixSlotsIntoGroups (segment);
+    runGroupStrips (segment);
+    mixGroupsIntoMain (segment);
+    runReverbSend (segment);
+    runEchoSend (segment);
+    runMasterStrip (segment);
+    copyToOutputBuses (segment);
+}
 
-    // Buses are filled by their first contribution; an empty bus is silence and is not read.
-    bool group1Empty = true, group2Empty = true;
+void ThudraSynthesizer::mixSlotsIntoGroups (Segment& segment) noexcept
+{
+    const auto start = segment.start, n = segment.numSamples;
 
     for (auto& entry : renderEntries)
     {
@@ -379,93 +386,111 @@ void ThudraSynthesizer::mixSegment (int start, int n)
         entry.peakReset.store (false, std::memory_order_relaxed);
 
         const auto toGroup2 = entry.toGroup2.load (std::memory_order_relaxed) != 0;
-        mixInto (toGroup2 ? group2 : group1, entry.buffer, entry.gainL, entry.gainR, start, n, toGroup2 ? group2Empty : group1Empty);
+        mixInto (toGroup2 ? group2 : group1, entry.buffer, entry.gainL, entry.gainR, start, n,
+                 toGroup2 ? segment.group2Empty : segment.group1Empty);
     }
+}
 
-    GroupStrip::GroupPass pass1 { group1Strip, group1, group1Empty };
-    GroupStrip::GroupPass pass2 { group2Strip, group2, group2Empty };
-    GroupStrip::processGroups (pass1, pass2, start, n);
+void ThudraSynthesizer::runGroupStrips (Segment& segment) noexcept
+{
+    GroupStrip::GroupPass pass1 { group1Strip, group1, segment.group1Empty };
+    GroupStrip::GroupPass pass2 { group2Strip, group2, segment.group2Empty };
+    GroupStrip::processGroups (pass1, pass2, segment.start, segment.numSamples);
 
-    const auto group1Silent = pass1.outputIsSilent, group2Silent = pass2.outputIsSilent;
-    bool mainEmpty = true;
+    segment.group1Silent = pass1.outputIsSilent;
+    segment.group2Silent = pass2.outputIsSilent;
+}
 
-    if (! group1Silent)
-        mixInto (mainMix, group1, 1.0f, 1.0f, start, n, mainEmpty);
+void ThudraSynthesizer::mixGroupsIntoMain (Segment& segment) noexcept
+{
+    if (! segment.group1Silent)
+        mixInto (mainMix, group1, 1.0f, 1.0f, segment.start, segment.numSamples, segment.mainEmpty);
 
-    if (! group2Silent)
-        mixInto (mainMix, group2, 1.0f, 1.0f, start, n, mainEmpty);
+    if (! segment.group2Silent)
+        mixInto (mainMix, group2, 1.0f, 1.0f, segment.start, segment.numSamples, segment.mainEmpty);
+}
 
-    const auto reverbSend1 = params.valueF (kGroup1Reverb);
-    const auto reverbSend2 = params.valueF (kGroup2Reverb);
+bool ThudraSynthesizer::feedSend (juce::AudioBuffer<float>& bus, float send1, float send2, const Segment& segment) noexcept
+{
+    bool busEmpty = true;
+
+    if (! segment.group1Silent)
+        mixInto (bus, group1, send1, send1, segment.start, segment.numSamples, busEmpty);
+
+    if (! segment.group2Silent)
+        mixInto (bus, group2, send2, send2, segment.start, segment.numSamples, busEmpty);
+
+    return busEmpty;
+}
+
+void ThudraSynthesizer::runReverbSend (Segment& segment) noexcept
+{
+    const auto send1 = params.valueF (ParamLayout::kGroup1Reverb);
+    const auto send2 = params.valueF (ParamLayout::kGroup2Reverb);
 
     // With both sends at 0 the reverb does not run at all, so its tail stops at once.
-    if (reverbSend1 > 0.0f || reverbSend2 > 0.0f)
-    {
-        bool busEmpty = true;
+    if (! (send1 > 0.0f || send2 > 0.0f))
+        return;
 
-        if (! group1Silent)
-            mixInto (reverbBus, group1, reverbSend1, reverbSend1, start, n, busEmpty);
+    const auto busEmpty = feedSend (reverbBus, send1, send2, segment);
+    reverb.updateFromParameters();
 
-        if (! group2Silent)
-            mixInto (reverbBus, group2, reverbSend2, reverbSend2, start, n, busEmpty);
+    if (! reverb.process (reverbBus, segment.start, segment.numSamples, busEmpty))
+        mixInto (mainMix, reverbBus, 1.0f, 1.0f, segment.start, segment.numSamples, segment.mainEmpty);
+}
 
-        reverb.updateFromParameters();
-
-        if (! reverb.process (reverbBus, start, n, busEmpty))
-            mixInto (mainMix, reverbBus, 1.0f, 1.0f, start, n, mainEmpty);
-    }
-
-    const auto echoSend1 = params.valueF (kGroup1Echo);
-    const auto echoSend2 = params.valueF (kGroup2Echo);
+void ThudraSynthesizer::runEchoSend (Segment& segment) noexcept
+{
+    const auto send1 = params.valueF (ParamLayout::kGroup1Echo);
+    const auto send2 = params.valueF (ParamLayout::kGroup2Echo);
 
     // The echo keeps running after its sends went to 0 until its tail has died away.
-    if (echoSend1 != 0.0f || echoSend2 != 0.0f || echo.isTailActive())
-    {
-        echo.updateFromParameters();
-        bool busEmpty = true;
+    if (send1 == 0.0f && send2 == 0.0f && ! echo.isTailActive())
+        return;
 
-        if (! group1Silent)
-            mixInto (echoBus, group1, echoSend1, echoSend1, start, n, busEmpty);
+    echo.updateFromParameters();
 
-        if (! group2Silent)
-            mixInto (echoBus, group2, echoSend2, echoSend2, start, n, busEmpty);
+    if (feedSend (echoBus, send1, send2, segment))
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (echoBus.getWritePointer (ch, segment.start), segment.numSamples);
 
-        if (busEmpty)
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::clear (echoBus.getWritePointer (ch, start), n);
+    echo.process (echoBus, segment.start, segment.numSamples);
+    mixInto (mainMix, echoBus, 1.0f, 1.0f, segment.start, segment.numSamples, segment.mainEmpty);
+}
 
-        echo.process (echoBus, start, n);
-        mixInto (mainMix, echoBus, 1.0f, 1.0f, start, n, mainEmpty);
-    }
+void ThudraSynthesizer::runMasterStrip (Segment& segment) noexcept
+{
+    segment.mainSilent = masterStrip.processMaster (mainMix, segment.start, segment.numSamples, segment.mainEmpty);
+}
 
-    const auto mainSilent = masterStrip.processMaster (mainMix, start, n, mainEmpty);
-
-    auto copyPair = [this, start, n] (int pair, const juce::AudioBuffer<float>& source)
+void ThudraSynthesizer::copyToOutputBuses (const Segment& segment) noexcept
+{
+    auto copyBus = [this, &segment] (int bus, const juce::AudioBuffer<float>& source)
     {
         for (int ch = 0; ch < 2; ++ch)
         {
-            if (auto* destination = outputs->channels[(size_t) (2 * pair + ch)])
+            if (auto* destination = outputs->channels[(size_t) (2 * bus + ch)])
             {
-                juce::FloatVectorOperations::copy (destination + start, source.getReadPointer (ch, start), n);
-                writtenPairs |= 1u << pair;
+                juce::FloatVectorOperations::copy (destination + segment.start, source.getReadPointer (ch, segment.start), segment.numSamples);
+                writtenBuses |= 1u << bus;
             }
         }
     };
 
     // Silent buses stay as the processor cleared them.
-    if (! mainSilent)
-        copyPair (0, mainMix);
+    if (! segment.mainSilent)
+        copyBus (0, mainMix);
 
-    if (! group1Silent)
-        copyPair (1, group1);
+    if (! segment.group1Silent)
+        copyBus (1, group1);
 
-    if (! group2Silent)
-        copyPair (2, group2);
+    if (! segment.group2Silent)
+        copyBus (2, group2);
 
     // The slot buses carry the raw slot, before pan and volume.
     for (int i = 0; i < kNumEngineSlots; ++i)
         if (renderEntries[(size_t) i].rendered)
-            copyPair (kFirstSlotBus + i, renderEntries[(size_t) i].buffer);
+            copyBus (kFirstSlotBus + i, renderEntries[(size_t) i].buffer);
 }
 
 //==============================================================================

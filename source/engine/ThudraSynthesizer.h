@@ -61,7 +61,7 @@ public:
     ~ThudraSynthesizer() override;
 
     /** Renders one block of at most kMaxBlockSamples into the (cleared) outputs and returns the
-        output pairs it wrote (bit k for pair k); the others stay silent. A block that arrives
+        output buses it wrote (bit k for bus k); the others stay silent. A block that arrives
         while the message thread holds the engine (a state load, a new sample rate) is left
         silent: the audio thread never waits for it. Audio thread. */
     juce::uint32 renderBlock (const OutputChannels& outputs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info);
@@ -115,7 +115,29 @@ private:
     void renderSequencerSegment (int start, int numSamples, bool noteOnPending, double stepLength);
     void renderSegment (int start, int numSamples);
     void renderSlots (int start, int numSamples);
+
+    /** One piece of a block on its way from the slots to the outputs: which buses hold sound. */
+    struct Segment
+    {
+        int start = 0, numSamples = 0;
+        bool group1Empty = true, group2Empty = true, mainEmpty = true;   // nothing mixed in yet
+        bool group1Silent = false, group2Silent = false, mainSilent = false; // strip gave silence
+    };
+
+    // The stages of mixSegment, in order. Buses are filled by their first contribution; an
+    // empty bus is silence and is not read.
     void mixSegment (int start, int numSamples);
+    void mixSlotsIntoGroups (Segment& segment) noexcept;
+    void runGroupStrips (Segment& segment) noexcept;
+    void mixGroupsIntoMain (Segment& segment) noexcept;
+    void runReverbSend (Segment& segment) noexcept;
+    void runEchoSend (Segment& segment) noexcept;
+    void runMasterStrip (Segment& segment) noexcept;
+    void copyToOutputBuses (const Segment& segment) noexcept;
+
+    /** Mixes each group that sounds into a send bus at its send level; true when the bus is
+        still empty. */
+    bool feedSend (juce::AudioBuffer<float>& bus, float send1, float send2, const Segment& segment) noexcept;
     void recomputeGains() noexcept;
     void refreshAfterReload (bool stateLoaded);
     double currentStepLength() const noexcept;
@@ -148,5 +170,5 @@ private:
     // Valid during renderBlock only.
     const OutputChannels* outputs = nullptr;
     BlockInfo blockInfo;
-    juce::uint32 writtenPairs = 0;
+    juce::uint32 writtenBuses = 0;
 };

@@ -306,11 +306,11 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     blockInfo.hostSampleRate = getSampleRate();
 
     const auto outputs = outputChannelsFor (buffer);
-    juce::uint32 writtenPairs = 0;
+    juce::uint32 writtenBuses = 0;
 
     if (numSamples <= kMaxBlockSamples)
     {
-        writtenPairs = engine->renderBlock (outputs, midi, numSamples, blockInfo);
+        writtenBuses = engine->renderBlock (outputs, midi, numSamples, blockInfo);
     }
     else
     {
@@ -330,18 +330,18 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
                 if (channel != nullptr)
                     channel += start;
 
-            writtenPairs |= engine->renderBlock (piece, pieceMidi, length, blockInfo);
+            writtenBuses |= engine->renderBlock (piece, pieceMidi, length, blockInfo);
         }
     }
 
     // Only what the engine wrote can hold anything but the zeros of the clear.
     for (size_t k = 0; k < outputs.channels.size(); ++k)
-        if (auto* channel = outputs.channels[k]; channel != nullptr && (writtenPairs & (1u << (k / 2))) != 0)
+        if (auto* channel = outputs.channels[k]; channel != nullptr && (writtenBuses & (1u << (k / 2))) != 0)
             zeroNonFinite (channel, numSamples);
 
     for (int ch = 0; ch < 2; ++ch)
         if (auto* main = outputs.channels[(size_t) ch])
-            outputGuard.process (ch, main, numSamples, (writtenPairs & 1u) != 0);
+            outputGuard.process (ch, main, numSamples, (writtenBuses & 1u) != 0);
 }
 
 //==============================================================================
