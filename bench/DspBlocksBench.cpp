@@ -84,8 +84,8 @@ BENCHMARK (SoftLimiterBlock);
 static void OnePoleLowThenHigh (benchmark::State& state)
 {
     OnePoleTpt filter;
-    filter.lowCoefficient = 0.3f;
-    filter.highCoefficient = 0.05f;
+    filter.setLowPassHz (2500.0, 44100.0);
+    filter.setHighPassHz (360.0, 44100.0);
     runBlock (state, [&] (float* s, int n) { filter.lowPass (s, n); filter.highPass (s, n); });
 }
 BENCHMARK (OnePoleLowThenHigh);

@@ -43,11 +43,11 @@ void TubeStage::setDrive (float x, double sampleRate) noexcept
 
     if (! biasRateSet)
     {
-        biasRate = (float) VoiceMath::onePoleCoefficient (kStageBiasHz, sampleRate);
+        biasRate = VoiceMath::onePoleCoefficientF (kStageBiasHz, sampleRate);
         biasRateSet = true;
     }
 
-    split = (float) VoiceMath::onePoleCoefficient (kStageSplitHz, sampleRate);
+    split = VoiceMath::onePoleCoefficientF (kStageSplitHz, sampleRate);
     inputGain = 1.0f + 0.6f * x;
     knee = 0.9f - 0.5f * x;
     outerKnee = 0.9f - 0.2f * x;
@@ -104,7 +104,7 @@ void DistortionUnit::setDrive (float x, double sampleRate) noexcept
 
     drive = x;
     bias = 0.4f * x;
-    tubeRate = (float) VoiceMath::onePoleCoefficient (kTubeBiasHz, sampleRate);
+    tubeRate = VoiceMath::onePoleCoefficientF (kTubeBiasHz, sampleRate);
     k = 1.7f * x + 0.05f;
     g = 0.85f * std::pow (x, 0.2f) + 1.0f / k;
     inputGain = 1.0f + 0.6f * x;

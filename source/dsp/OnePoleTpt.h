@@ -1,19 +1,34 @@
 #pragma once
 
-/** A one-pole filter in trapezoidal form. Low-pass and high-pass share the one state, so an
-    owner that wants both runs the low-pass and then the high-pass over its result. */
+#include "VoiceMath.h"
+
+/**
+    A one-pole filter in trapezoidal form. Low-pass and high-pass share the one state, so an
+    owner that wants both runs the low-pass and then the high-pass over its result.
+
+    The corners are set in Hz (a per-sample coefficient 1 − exp(−2π·f/sr)); the setters derive
+    the gains the loops read, so that a block pays no division. Both corners start at 0 Hz,
+    where the low-pass holds its state and the high-pass passes everything. One owner at a time.
+*/
 class OnePoleTpt
 {
 public:
-    float lowCoefficient = 0.0f;  // per-sample, 0 to 1
-    float highCoefficient = 0.0f; // per-sample, 0 to 1
+    void setLowPassHz (double frequencyHz, double sampleRate) noexcept
+    {
+        lowGain = gainOf (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
+    }
 
-    float lowPassSample (float x) noexcept { return step (x, gainOf (lowCoefficient), z); }
-    float highPassSample (float x) noexcept { return x - step (x, gainOf (highCoefficient), z); }
+    void setHighPassHz (double frequencyHz, double sampleRate) noexcept
+    {
+        highGain = gainOf (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
+    }
+
+    float lowPassSample (float x) noexcept { return step (x, lowGain, z); }
+    float highPassSample (float x) noexcept { return x - step (x, highGain, z); }
 
     void lowPass (float* samples, int count) noexcept
     {
-        const auto gain = gainOf (lowCoefficient);
+        const auto gain = lowGain;
         auto state = z; // a local state: the samples could alias the member
         for (int i = 0; i < count; ++i)
             samples[i] = step (samples[i], gain, state);
@@ -22,7 +37,7 @@ public:
 
     void highPass (float* samples, int count) noexcept
     {
-        const auto gain = gainOf (highCoefficient);
+        const auto gain = highGain;
         auto state = z;
         for (int i = 0; i < count; ++i)
             samples[i] = samples[i] - step (samples[i], gain, state);
@@ -33,7 +48,7 @@ public:
         latencies overlap; the same results as one after the other. */
     static void lowPassPair (OnePoleTpt& a, float* x, OnePoleTpt& b, float* y, int count) noexcept
     {
-        const auto gainA = gainOf (a.lowCoefficient), gainB = gainOf (b.lowCoefficient);
+        const auto gainA = a.lowGain, gainB = b.lowGain;
         auto za = a.z, zb = b.z;
 
         for (int i = 0; i < count; ++i)
@@ -48,7 +63,7 @@ public:
 
     static void highPassPair (OnePoleTpt& a, float* x, OnePoleTpt& b, float* y, int count) noexcept
     {
-        const auto gainA = gainOf (a.highCoefficient), gainB = gainOf (b.highCoefficient);
+        const auto gainA = a.highGain, gainB = b.highGain;
         auto za = a.z, zb = b.z;
 
         for (int i = 0; i < count; ++i)
@@ -64,7 +79,7 @@ public:
     void reset() noexcept { z = 0.0f; }
 
 private:
-    /** g/(g + 1) with g = coefficient/2: the division is paid once per block, not per sample. */
+    /** g/(g + 1) with g = coefficient/2. */
     static float gainOf (float coefficient) noexcept
     {
         const auto g = coefficient * 0.5f;
@@ -79,5 +94,6 @@ private:
         return y;
     }
 
+    float lowGain = 0.0f, highGain = 0.0f;
     float z = 0.0f;
 };

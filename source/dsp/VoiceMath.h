@@ -7,12 +7,25 @@ namespace VoiceMath
 {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr double kPi = 3.1415926535897932384626433832795;
+constexpr float kTwoPiF = static_cast<float> (kTwoPi);
+constexpr float kPiF = static_cast<float> (kPi);
 
 /** Per-sample coefficient of a one-pole smoother or low-pass at f Hz: 1 − exp(−2π·f/sr). */
 double onePoleCoefficient (double frequencyHz, double sampleRate) noexcept;
 
 /** Per-sample factor of an exponential release at f Hz: exp(−2π·f/sr). */
 double releaseFactor (double frequencyHz, double sampleRate) noexcept;
+
+/** The same as floats, for loops that run in float. */
+inline float onePoleCoefficientF (double frequencyHz, double sampleRate) noexcept
+{
+    return static_cast<float> (onePoleCoefficient (frequencyHz, sampleRate));
+}
+
+inline float releaseFactorF (double frequencyHz, double sampleRate) noexcept
+{
+    return static_cast<float> (releaseFactor (frequencyHz, sampleRate));
+}
 
 /** The frequency whose one-pole coefficient at 44.1 kHz is k: −ln(1 − k)·44100 / 2π. */
 double frequencyOfCoefficientAt44k (double k) noexcept;

@@ -50,7 +50,7 @@ void GroupStrip::applySettings (double sampleRate) noexcept
     {
         // The limiter keeps its 10 ms hold and 8 Hz release at whatever rate the host runs.
         const auto hold = static_cast<int> (sampleRate / kLimiterHoldsPerSecond);
-        const auto release = static_cast<float> (VoiceMath::onePoleCoefficient (kLimiterReleaseHz, sampleRate));
+        const auto release = VoiceMath::onePoleCoefficientF (kLimiterReleaseHz, sampleRate);
 
         for (auto& limiter : limiters)
             limiter = PeakGuard (hold, release);

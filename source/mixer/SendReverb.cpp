@@ -35,7 +35,7 @@ SendReverb::SendReverb (const ParameterArray& params, const EngineRates& r)
 
 void SendReverb::followSampleRate (double sampleRate) noexcept
 {
-    const auto release = static_cast<float> (VoiceMath::onePoleCoefficient (kLimiterReleaseHz, sampleRate));
+    const auto release = VoiceMath::onePoleCoefficientF (kLimiterReleaseHz, sampleRate);
 
     for (auto* limiter : { &inputLimiter, &outputLimiterL, &outputLimiterR })
         *limiter = PeakGuard (kLimiterHold, release);
@@ -74,7 +74,7 @@ void SendReverb::updateFromParameters() noexcept
 
     if (gate != appliedGate)
     {
-        gateRate = static_cast<float> (VoiceMath::onePoleCoefficient (gate + 1.0, sampleRate));
+        gateRate = VoiceMath::onePoleCoefficientF (gate + 1.0, sampleRate);
         gateThreshold = gate * gate * gate * 0.25f;
         settledForSilence = false;
         appliedGate = gate;

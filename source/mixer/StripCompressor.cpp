@@ -17,9 +17,9 @@ constexpr int kRestCheckInterval = 32;
 void StripCompressor::setAmount (float x, double sampleRate) noexcept
 {
     inputGain = x + 1.0f;
-    attack = (float) VoiceMath::onePoleCoefficient (4.0 * x + 4.0, sampleRate);
-    release = (float) VoiceMath::onePoleCoefficient (1.5 * x + 2.5, sampleRate);
-    smoothing = (float) VoiceMath::onePoleCoefficient (kSmoothingHz, sampleRate);
+    attack = VoiceMath::onePoleCoefficientF (4.0 * x + 4.0, sampleRate);
+    release = VoiceMath::onePoleCoefficientF (1.5 * x + 2.5, sampleRate);
+    smoothing = VoiceMath::onePoleCoefficientF (kSmoothingHz, sampleRate);
     threshold = std::max (kLowestThreshold, 1.0f - 0.9f * std::sqrt (std::max (0.0f, x)));
 }
 

@@ -221,8 +221,6 @@ TEST (SoftLimiter, LeavesQuietSignalAloneAndTamesLoudOnes)
 
 TEST (OnePoleTpt, LowAndHighPassSplitAtTheCutoff)
 {
-    const auto coefficient = (float) VoiceMath::onePoleCoefficient (1000.0, kRate);
-
     struct Case
     {
         bool lowPass;
@@ -239,7 +237,8 @@ TEST (OnePoleTpt, LowAndHighPassSplitAtTheCutoff)
     for (auto& c : cases)
     {
         OnePoleTpt filter;
-        filter.lowCoefficient = filter.highCoefficient = coefficient;
+        filter.setLowPassHz (1000.0, kRate);
+        filter.setHighPassHz (1000.0, kRate);
         const auto db = gainDb (c.frequency, [&] (float* s, int n)
                                 { c.lowPass ? filter.lowPass (s, n) : filter.highPass (s, n); });
         EXPECT_GE (db, c.minDb) << (c.lowPass ? "low" : "high") << " at " << c.frequency;

@@ -104,8 +104,8 @@ public:
           guard (makeGuard (rate, 1000.0, 0.01f))
     {
         highPass450.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, kTextureHighPassHz));
-        tpt1000.highCoefficient = (float) VoiceMath::onePoleCoefficient (kTextureTptHz, rate);
-        tpt1500.highCoefficient = (float) VoiceMath::onePoleCoefficient (kExtraTptHz, rate);
+        tpt1000.setHighPassHz (kTextureTptHz, rate);
+        tpt1500.setHighPassHz (kExtraTptHz, rate);
     }
 
     void process (float* samples, int n) noexcept
@@ -264,7 +264,7 @@ void finishComposite (float* texture, int length, double sampleRate, bool extraH
     if (extraHighPass)
     {
         OnePoleTpt tpt;
-        tpt.highCoefficient = (float) VoiceMath::onePoleCoefficient (kExtraTptHz, sampleRate);
+        tpt.setHighPassHz (kExtraTptHz, sampleRate);
         tpt.highPass (texture, length);
     }
 

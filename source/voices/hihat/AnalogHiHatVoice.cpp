@@ -15,10 +15,6 @@ constexpr double kSilentMix = 0.001;
 constexpr double kWarmUpBase = 0.05;
 constexpr double kWarmUpRandomDivisor = 655340.0;
 
-float factorOf (double frequencyHz, double sampleRate) noexcept
-{
-    return static_cast<float> (VoiceMath::releaseFactor (frequencyHz, sampleRate));
-}
 } // namespace
 
 AnalogHiHatVoice::AnalogHiHatVoice (InstrumentModel& m, int slotIndex, const juce::String& voiceName, std::shared_ptr<AnalogHihatBuffer> b)
@@ -41,10 +37,10 @@ void AnalogHiHatVoice::warmUpBank() noexcept
 
 void HatEnvelopeFactors::followRate (double sampleRate) noexcept
 {
-    slow = factorOf (AnalogHiHatVoice::kSlowHz, sampleRate);
-    decay = factorOf (AnalogHiHatVoice::kDefaultDecayHz, sampleRate);
-    firstRelease = factorOf (AnalogHiHatVoice::kReleaseHz, sampleRate);
-    secondRelease = factorOf (AnalogHiHatVoice::kSecondReleaseHz, sampleRate);
+    slow = VoiceMath::releaseFactorF (AnalogHiHatVoice::kSlowHz, sampleRate);
+    decay = VoiceMath::releaseFactorF (AnalogHiHatVoice::kDefaultDecayHz, sampleRate);
+    firstRelease = VoiceMath::releaseFactorF (AnalogHiHatVoice::kReleaseHz, sampleRate);
+    secondRelease = VoiceMath::releaseFactorF (AnalogHiHatVoice::kSecondReleaseHz, sampleRate);
 }
 
 void AnalogHiHatVoice::updateEnvelopeFactors() noexcept
@@ -88,7 +84,7 @@ void AnalogHiHatVoice::setOpen (bool shouldBeOpen)
         rate = (10.0 - 5.0 * param (kClosedDecay)) * (1.0 + param (kClosedDecayRandom) * param (kClosedDecayRandom) * (2.5 * r - 0.7));
     }
 
-    factors.decay = factorOf (rate, sr);
+    factors.decay = VoiceMath::releaseFactorF (rate, sr);
 }
 
 void AnalogHiHatVoice::setEnvelope (int holdSamples, float decay) noexcept

@@ -97,17 +97,13 @@ void AnalogHihatBuffer::updateCoefficients (bool force) noexcept
 
     const auto& c = constantsFor (cymbalMode);
     const auto g = colour * colour * c.noiseColourHz + c.noiseBaseHz;
-    svfCoef = static_cast<float> (VoiceMath::onePoleCoefficient (c.svfHz, sampleRate));
-
-    const auto low = static_cast<float> (VoiceMath::onePoleCoefficient (g, sampleRate));
-    const auto high = static_cast<float> (VoiceMath::onePoleCoefficient (g * 0.5, sampleRate));
-    const auto extra = static_cast<float> (VoiceMath::onePoleCoefficient (c.noiseExtraHz, sampleRate));
+    svfCoef = VoiceMath::onePoleCoefficientF (c.svfHz, sampleRate);
 
     for (int ch = 0; ch < kNumChannels; ++ch)
     {
-        noiseFilter[ch].lowCoefficient = low;
-        noiseFilter[ch].highCoefficient = high;
-        noiseExtra[ch].highCoefficient = extra;
+        noiseFilter[ch].setLowPassHz (g, sampleRate);
+        noiseFilter[ch].setHighPassHz (g * 0.5, sampleRate);
+        noiseExtra[ch].setHighPassHz (c.noiseExtraHz, sampleRate);
     }
 }
 

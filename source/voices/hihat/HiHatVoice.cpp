@@ -23,7 +23,7 @@ HiHatVoice::HiHatVoice (InstrumentModel& m,
 
 float HiHatVoice::decayFactorOf (double rateHz) const noexcept
 {
-    return static_cast<float> (VoiceMath::releaseFactor (rateHz, sampleRate()));
+    return VoiceMath::releaseFactorF (rateHz, sampleRate());
 }
 
 void HiHatVoice::initDefaultParameters()

@@ -5,7 +5,7 @@
 ThudraBufferVoice::ThudraBufferVoice (InstrumentModel& m, std::shared_ptr<const KickBuffer> buffer, int slot)
     : model (m), kickBuffer (std::move (buffer)), slotIndex (slot)
 {
-    releaseFactor = static_cast<float> (VoiceMath::releaseFactor (kReleaseHz, model.rates.getSampleRate()));
+    releaseFactor = VoiceMath::releaseFactorF (kReleaseHz, model.rates.getSampleRate());
 }
 
 void ThudraBufferVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
@@ -18,7 +18,7 @@ void ThudraBufferVoice::startNote (int, float velocity, juce::SynthesiserSound*,
     velGain = static_cast<float> (velocity * depth + (1.0 - depth));
 
     // Slots are usually built before the host's rate is known: take the rate of this note.
-    releaseFactor = static_cast<float> (VoiceMath::releaseFactor (kReleaseHz, model.rates.getSampleRate()));
+    releaseFactor = VoiceMath::releaseFactorF (kReleaseHz, model.rates.getSampleRate());
     playing.store (true, std::memory_order_release);
 }
 

@@ -28,10 +28,6 @@ constexpr float kTailSinkPerSample = 5.0e-8f;
 constexpr float kEndLevel = 1.0e-5f;
 constexpr const char* kDefaultThump = "kick_16";
 
-float onePole (double hz, double sr) noexcept
-{
-    return static_cast<float> (VoiceMath::onePoleCoefficient (hz, sr));
-}
 } // namespace
 
 ThudraVoice::ThudraVoice (InstrumentModel& m, int slot, std::shared_ptr<ThumpPlayer> player, const juce::String& voiceName)
@@ -99,10 +95,10 @@ void ThudraVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
 
     const auto sr = sampleRate();
     rate = static_cast<float> (sr);
-    cSlow = onePole (kSlowGlideHz, sr);
-    cGlide = onePole (kFastGlideHz, sr);
-    cNoiseFast = onePole (kNoiseFastHz, sr);
-    cNoiseSlow = onePole (kNoiseSlowHz, sr);
+    cSlow = VoiceMath::onePoleCoefficientF (kSlowGlideHz, sr);
+    cGlide = VoiceMath::onePoleCoefficientF (kFastGlideHz, sr);
+    cNoiseFast = VoiceMath::onePoleCoefficientF (kNoiseFastHz, sr);
+    cNoiseSlow = VoiceMath::onePoleCoefficientF (kNoiseSlowHz, sr);
 
     velGain = velocityGain (velocity);
     eq.init (sr);
@@ -123,7 +119,7 @@ void ThudraVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
     noiseDecay = cNoiseFast - (cNoiseFast - cNoiseSlow) * static_cast<float> (std::pow (param (kNoiseLength), 0.01));
 
     const auto colour = param (kNoiseColor);
-    noiseCoef = onePole (50.0 + 9950.0 * colour * colour, sr);
+    noiseCoef = VoiceMath::onePoleCoefficientF (50.0 + 9950.0 * colour * colour, sr);
 
     const auto start = param (kStartPitch);
     increment = glide1 = glide2 = glide3 = glide4 = static_cast<float> ((100.0 + 2400.0 * start * start) / sr);

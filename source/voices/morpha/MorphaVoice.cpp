@@ -84,8 +84,8 @@ void MorphaVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
     topPitchHz.store (topPitchInHz (param (kPitch)), std::memory_order_relaxed);
 
     releaseFactors[kHolding] = 1.0f;
-    releaseFactors[kReleasing] = static_cast<float> (VoiceMath::releaseFactor (kReleaseHz, rate));
-    releaseFactors[kFastReleasing] = static_cast<float> (VoiceMath::releaseFactor (kFastReleaseHz, rate));
+    releaseFactors[kReleasing] = VoiceMath::releaseFactorF (kReleaseHz, rate);
+    releaseFactors[kFastReleasing] = VoiceMath::releaseFactorF (kFastReleaseHz, rate);
     resetReleaseStates();
     phase[0] = phase[1] = 0.0f;
     position = 0;

@@ -38,8 +38,8 @@ void SamplePlayerVoice::startNote (int, float velocity, juce::SynthesiserSound*,
 
     velocityGainOfNote = velocityGain (velocity);
     releaseFactors[kHolding] = 1.0f;
-    releaseFactors[kReleasing] = static_cast<float> (VoiceMath::releaseFactor (kReleaseHz, rate));
-    releaseFactors[kFastReleasing] = static_cast<float> (VoiceMath::releaseFactor (kFastReleaseHz, rate));
+    releaseFactors[kReleasing] = VoiceMath::releaseFactorF (kReleaseHz, rate);
+    releaseFactors[kFastReleasing] = VoiceMath::releaseFactorF (kFastReleaseHz, rate);
     resetReleaseStates();
     position = 0;
 

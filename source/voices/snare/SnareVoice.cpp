@@ -13,11 +13,6 @@ constexpr double kRattleDecayHz = 7.0;
 constexpr int kFirstGrainPosition = 256;
 constexpr float kNoiseScale = 1.0f / 16383.5f;
 
-float coefficientOf (double frequencyHz, double sampleRate) noexcept
-{
-    return static_cast<float> (VoiceMath::onePoleCoefficient (frequencyHz, sampleRate));
-}
-
 /** Uniform noise in [−1, 1] from the classic generator. */
 float whiteNoise (ClassicRand::Stream& rng) noexcept
 {
@@ -71,8 +66,7 @@ void SnareVoice::computeDecay()
     using namespace TomParameters;
     const auto r = VoiceMath::randomUnit();
     const auto spread = param (kDecayRandom) * param (kDecayRandom);
-    decayFactor = static_cast<float> (
-        VoiceMath::releaseFactor ((14.0 - 9.5 * param (kDecay)) * (1.0 + spread * (1.5 * r - 0.5)), sampleRate()));
+    decayFactor = VoiceMath::releaseFactorF ((14.0 - 9.5 * param (kDecay)) * (1.0 + spread * (1.5 * r - 0.5)), sampleRate());
 }
 
 void SnareVoice::setupFilters (float f)
@@ -85,14 +79,14 @@ void SnareVoice::setupFilters (float f)
         auto& c = channels[(size_t) ch];
         c.outFilter.reset();
         c.noiseFilter.reset();
-        c.outFilter.highCoefficient = coefficientOf (1.4 * f, sr);
-        c.noiseFilter.highCoefficient = coefficientOf (f, sr);
-        c.noiseFilter.lowCoefficient = coefficientOf (std::min (80.0 * f, 20000.0), sr);
+        c.outFilter.setHighPassHz (1.4 * f, sr);
+        c.noiseFilter.setHighPassHz (f, sr);
+        c.noiseFilter.setLowPassHz (std::min (80.0 * f, 20000.0), sr);
 
         auto& clap = claps[ch].filter;
         clap.reset();
-        clap.lowCoefficient = coefficientOf (1000.0 + 2000.0 * clapTone, sr);
-        clap.highCoefficient = coefficientOf (30.0 + 40.0 * clapTone, sr);
+        clap.setLowPassHz (1000.0 + 2000.0 * clapTone, sr);
+        clap.setHighPassHz (30.0 + 40.0 * clapTone, sr);
     }
 }
 
@@ -102,7 +96,7 @@ void SnareVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
 
     const auto sr = sampleRate();
     rattle[0] = rattle[1] = 0.0f;
-    rattleDecay = static_cast<float> (VoiceMath::releaseFactor (kRattleDecayHz, sr));
+    rattleDecay = VoiceMath::releaseFactorF (kRattleDecayHz, sr);
 
     // A random start in the first half of the texture, at least 256 samples in.
     auto& rng = ClassicRand::thisThread();
@@ -147,7 +141,7 @@ void SnareVoice::startClap (ClapChannel& clap) noexcept
     else if (clap.left == 0)
         rate *= 0.75;
 
-    clap.decay = coefficientOf (rate, sr);
+    clap.decay = VoiceMath::onePoleCoefficientF (rate, sr);
 }
 
 void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count)

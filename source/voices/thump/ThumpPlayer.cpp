@@ -216,7 +216,7 @@ void ThumpPlayer::resetForNote() noexcept
     const auto amount = colour <= 0.5f ? 2.0f * colour : (colour - 0.5f) * 2.0f;
     const auto cutoff = 50.0f + 9950.0f * amount * amount;
     colourMode = colour <= 0.5f ? ColourMode::lowPass : ColourMode::highPass;
-    colourCoefficient = static_cast<float> (VoiceMath::onePoleCoefficient (cutoff, rate));
+    colourCoefficient = VoiceMath::onePoleCoefficientF (cutoff, rate);
 }
 
 float ThumpPlayer::filteredAt (int index) noexcept

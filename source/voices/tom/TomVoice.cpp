@@ -19,16 +19,6 @@ float pitchOf (double t) noexcept
     return static_cast<float> (32.0 + 265.0 * t * t);
 }
 
-float decayOf (double frequencyHz, double sampleRate) noexcept
-{
-    return static_cast<float> (VoiceMath::releaseFactor (frequencyHz, sampleRate));
-}
-
-float coefficientOf (double frequencyHz, double sampleRate) noexcept
-{
-    return static_cast<float> (VoiceMath::onePoleCoefficient (frequencyHz, sampleRate));
-}
-
 constexpr VoiceParameter kTomDefaults[] = {
     { TomParameters::kDist, nullptr, 0.0 },
     { TomParameters::kDistType, nullptr, 0.02 }, // "tube"
@@ -49,8 +39,8 @@ TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName)
       name (voiceName),
       output (kNumChannels, kMaxBlockSamples),
       noise (kNumChannels, kMaxBlockSamples),
-      releaseFactor1 (decayOf (kReleaseHz, sampleRate())),
-      releaseFactor2 (decayOf (kSecondReleaseHz, sampleRate()))
+      releaseFactor1 (VoiceMath::releaseFactorF (kReleaseHz, sampleRate())),
+      releaseFactor2 (VoiceMath::releaseFactorF (kSecondReleaseHz, sampleRate()))
 {
     output.clear();
     noise.clear();
@@ -76,7 +66,7 @@ void TomVoice::computeDecay()
     using namespace TomParameters;
     const auto r = VoiceMath::randomUnit();
     const auto spread = param (kDecayRandom) * param (kDecayRandom);
-    decayFactor = decayOf ((6.0 - 4.5 * param (kDecay)) * (1.0 + spread * (1.5 * r - 0.5)), sampleRate());
+    decayFactor = VoiceMath::releaseFactorF ((6.0 - 4.5 * param (kDecay)) * (1.0 + spread * (1.5 * r - 0.5)), sampleRate());
 }
 
 void TomVoice::setupFilters (float f)
@@ -87,9 +77,9 @@ void TomVoice::setupFilters (float f)
     {
         c.outFilter.reset();
         c.noiseFilter.reset();
-        c.outFilter.highCoefficient = coefficientOf (f / 1.1, sr);
-        c.noiseFilter.lowCoefficient = coefficientOf (2.5 * f, sr);
-        c.noiseFilter.highCoefficient = coefficientOf (f / 1.5, sr);
+        c.outFilter.setHighPassHz (f / 1.1, sr);
+        c.noiseFilter.setLowPassHz (2.5 * f, sr);
+        c.noiseFilter.setHighPassHz (f / 1.5, sr);
     }
 }
 
@@ -142,8 +132,8 @@ void TomVoice::startBody (float velocity)
     computeDecay();
 
     // With much "FM" and "decay random" the modulation decays more slowly.
-    modDecay = decayOf (4.5 - 2.0 * fm - param (kDecayRandom), sr);
-    glideCoef = coefficientOf (kGlideHz, sr);
+    modDecay = VoiceMath::releaseFactorF (4.5 - 2.0 * fm - param (kDecayRandom), sr);
+    glideCoef = VoiceMath::onePoleCoefficientF (kGlideHz, sr);
 
     const float pitches[kNumChannels] = { f0, f1 };
 
