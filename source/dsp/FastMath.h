@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoiceMath.h"
+
 /**
     Shapes the voices evaluate per sample, written without branches so that loops over a block
     vectorise, and the attribute that builds such a loop a second time for wider vectors.
@@ -21,8 +23,6 @@
 
 namespace FastMath
 {
-constexpr float kTwoPi = 6.283185307f;
-
 /** sin(2π·phase) for phase ≥ −0.5, to float precision: the phase is folded into a quarter turn
     and the odd Taylor series run to z¹¹ (error below 1e-7). */
 inline float sinOfTurns (float phase) noexcept
@@ -30,7 +30,7 @@ inline float sinOfTurns (float phase) noexcept
     auto u = phase - static_cast<float> (static_cast<int> (phase + 0.5f)); // −0.5 … 0.5
     const auto upper = 0.5f - u, lower = -0.5f - u; // both, so that the choice is a select
     u = u > 0.25f ? upper : (u < -0.25f ? lower : u);
-    const auto z = kTwoPi * u;
+    const auto z = VoiceMath::kTwoPiF * u;
     const auto z2 = z * z;
     return z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
 }

@@ -5,10 +5,14 @@
 
 namespace
 {
-/** Slot timers tick at random periods so that the slots do not fire together. */
+/** Slot timers tick at random periods of 2000 to 5276 ms, so that the slots do not fire
+    together. */
+constexpr int kShortestTimerPeriodMs = 2000;
+constexpr int kTimerSpreadDivisor = 10;
+
 int randomTimerPeriodMs()
 {
-    return 2000 + ClassicRand::next() / 10;
+    return kShortestTimerPeriodMs + ClassicRand::next() / kTimerSpreadDivisor;
 }
 } // namespace
 

@@ -16,6 +16,9 @@ constexpr int kSequencerStopRefreshDelayMs = 500;
 constexpr int kEngineTimerMs = 100;
 constexpr float kSqrtHalf = 0.70710678f;
 
+/** A new instance routes slots 0 to 2 (the kicks) to group 1, the rest to group 2. */
+constexpr int kFirstGroup2Slot = 3;
+
 void addTimes (float* destination, const float* source, float gain, int n) noexcept
 {
     if (gain == 1.0f)
@@ -85,8 +88,7 @@ ThudraSynthesizer::ThudraSynthesizer (InstrumentModel& m)
         slot.setModel (&model);
         slot.setType (DrumType::kEmpty);
 
-        // Slots 0 to 2 feed group 1, the rest group 2.
-        renderEntries[(size_t) i].toGroup2 = i < 3 ? 0 : 1;
+        renderEntries[(size_t) i].toGroup2 = i < kFirstGroup2Slot ? 0 : 1;
     }
 
     for (auto* buffer : { &group1, &group2, &reverbBus, &echoBus, &mainMix })

@@ -11,6 +11,9 @@ namespace ClassicRand
 {
 constexpr int kMax = 32767;
 
+/** Half the range: a draw / kHalfMax − 1 is uniform noise in [−1, 1]. */
+constexpr float kHalfMax = kMax / 2.0f;
+
 /** One generator stream. Loops that draw per sample fetch their thread's stream once. */
 class Stream
 {

@@ -5,7 +5,9 @@
 #include "PluginState.h"
 #include "dsp/VoiceMath.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -380,9 +382,14 @@ juce::String VorlaPulsorAudioProcessor::getParameterValueText (int index) const
 
 bool VorlaPulsorAudioProcessor::isParameterAutomatableAt (int index) noexcept
 {
+    // Hosts are told these four values of the first three slots (the kicks of a new instance),
+    // whatever the slots' types, are not for automation.
+    constexpr int kFixedSlots = 3;
+    constexpr int kFixedOffsets[] = { 12, 13, 14, 26 };
+
     const auto slot = index / ParamLayout::kParamsPerBlock;
     const auto p = index % ParamLayout::kParamsPerBlock;
-    return ! (slot >= 0 && slot < 3 && (p == 12 || p == 13 || p == 14 || p == 26));
+    return ! (slot >= 0 && slot < kFixedSlots && std::find (std::begin (kFixedOffsets), std::end (kFixedOffsets), p) != std::end (kFixedOffsets));
 }
 
 void VorlaPulsorAudioProcessor::parameterNamesChanged()

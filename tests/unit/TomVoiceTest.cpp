@@ -190,15 +190,6 @@ TEST_F (TomFixture, NoiseZeroAddsNoNoise)
     EXPECT_GT (std::abs (noisyA.left()[1000] - noisyB.left()[1000]), 0.0f);
 }
 
-namespace
-{
-struct SineProbe : TomVoice
-{
-    using TomVoice::sine;
-    using TomVoice::softSaturate;
-};
-} // namespace
-
 TEST (TomVoiceShapes, SineAndSaturationMatchTheLibrary)
 {
     float worst = 0.0f;
@@ -206,7 +197,7 @@ TEST (TomVoiceShapes, SineAndSaturationMatchTheLibrary)
     for (int i = 0; i <= 200000; ++i)
     {
         const auto phase = -0.5f + 2.5f * (float) i / 200000.0f;
-        worst = std::max (worst, std::abs (SineProbe::sine (phase) - (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase)));
+        worst = std::max (worst, std::abs (FastMath::sinOfTurns (phase) - (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase)));
     }
 
     EXPECT_LT (worst, 1e-6f);
@@ -223,7 +214,7 @@ TEST (TomVoiceShapes, SineAndSaturationMatchTheLibrary)
         for (int i = -10000; i <= 10000; ++i)
         {
             const auto x = range.limit * (float) i / 10000.0f;
-            worst = std::max (worst, std::abs (SineProbe::softSaturate (x) - std::tanh (x)));
+            worst = std::max (worst, std::abs (FastMath::softSaturate (x) - std::tanh (x)));
         }
 
         EXPECT_LT (worst, range.tolerance) << "up to " << range.limit;

@@ -219,7 +219,7 @@ void AnalogHihatBuffer::addNoise (int channels, int count, float gain) noexcept
 {
     auto draw = [gain] (uint32_t& state)
     {
-        return (static_cast<float> (ClassicRand::Stream::valueAfter (state)) / 16383.5f - 1.0f) * gain;
+        return (static_cast<float> (ClassicRand::Stream::valueAfter (state)) / ClassicRand::kHalfMax - 1.0f) * gain;
     };
 
     // The channels draw from one stream, channel 0 first: channel 1 starts count draws on.

@@ -17,8 +17,8 @@ constexpr double kFastGlideHz = 84.73422;
 constexpr double kNoiseFastHz = 739.498;
 constexpr double kNoiseSlowHz = 3.510245;
 
-constexpr float kTwoPi = static_cast<float> (VoiceMath::kTwoPi);
-constexpr float kPi = static_cast<float> (VoiceMath::kPi);
+/** A draw / this − 2 is uniform noise in [−2, 2]. */
+constexpr float kNoiseDrawScale = ClassicRand::kMax / 4.0f;
 
 constexpr float kStartLevel = 0.93f;
 constexpr float kNoteEnvCoef = 0.01f;
@@ -203,7 +203,7 @@ void ThudraVoice::renderChunk (float* out, int n) noexcept
 {
     thumpPlayer->render (out, n);
 
-    const auto duckStep = kPi / (rate * thumpPlayer->getFadeLength());
+    const auto duckStep = VoiceMath::kPiF / (rate * thumpPlayer->getFadeLength());
     const auto polarity = param (kInvertPhase) > 0.0 ? -1.0f : 1.0f;
     const auto shape = paramF (kPitchShape);
     const auto pm = paramF (kPm);
@@ -227,7 +227,7 @@ void ThudraVoice::renderChunk (float* out, int n) noexcept
         float m = 1.0f;
 
         if (modOn)
-            m = 1.0f + std::sin (kTwoPi * phase2) * pm * modEnv;
+            m = 1.0f + std::sin (VoiceMath::kTwoPiF * phase2) * pm * modEnv;
 
         phase += m * increment;
 
@@ -252,18 +252,18 @@ void ThudraVoice::renderChunk (float* out, int n) noexcept
         // The body is ducked by the thump, along the thump's own fade-out curve.
         auto body = ampEnv;
 
-        if (thumpPhase < kPi)
+        if (thumpPhase < VoiceMath::kPiF)
         {
             body -= (std::cos (thumpPhase) * 0.5f + 0.5f) * thumpVol;
             thumpPhase += duckStep;
         }
 
-        const auto sub = modOn ? std::sin (kTwoPi * phase2) * subMix * modEnv * 0.5f : 0.0f;
-        auto s = (std::sin (kTwoPi * phase) + sub) * polarity * body * eqComp + out[i];
+        const auto sub = modOn ? std::sin (VoiceMath::kTwoPiF * phase2) * subMix * modEnv * 0.5f : 0.0f;
+        auto s = (std::sin (VoiceMath::kTwoPiF * phase) + sub) * polarity * body * eqComp + out[i];
 
         noiseEnv -= noiseEnv * noiseDecay;
         noiseEnvSmooth += (noiseEnv - noiseEnvSmooth) * noiseDecay;
-        auto noise = static_cast<float> (rng.next()) / 8191.75f - 2.0f;
+        auto noise = static_cast<float> (rng.next()) / kNoiseDrawScale - 2.0f;
         noise = noise / (std::abs (noise) + 1.0f);
         noiseCoef -= noiseCoef * noiseDecay * 0.8f;
         noiseLp1 += (noise * noiseEnvSmooth - noiseLp1) * noiseCoef;

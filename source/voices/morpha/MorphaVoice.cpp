@@ -15,7 +15,6 @@ constexpr double kFastReleaseHz = 100.0;
 constexpr float kFadedLevel = 0.001f;
 constexpr float kAudibleLevel = 0.05f;
 constexpr int kScheduledUpdateDelayMs = 1;
-constexpr float kTwoPiF = static_cast<float> (VoiceMath::kTwoPi);
 
 /** The note length in samples, in single precision as it has always been counted (10 ms at
     44.1 kHz is 441 samples). */
@@ -150,7 +149,7 @@ void MorphaVoice::renderChannel (int ch, int n, float g, float increment) noexce
         if (ph < 0.0f)
             ph += 1.0f;
 
-        const auto x = std::sin (kTwoPiF * ph);
+        const auto x = std::sin (VoiceMath::kTwoPiF * ph);
 
         if constexpr (releasing)
         {

@@ -11,7 +11,16 @@ namespace
 {
 constexpr double kRattleDecayHz = 7.0;
 constexpr int kFirstGrainPosition = 256;
-constexpr float kNoiseScale = 1.0f / 16383.5f;
+constexpr float kNoiseScale = 1.0f / ClassicRand::kHalfMax;
+
+/** The body's tone above this kicks the rattle by its excess. */
+constexpr float kRattleThreshold = 0.75f;
+
+/** A draw / this − 0.8 spreads a clap's length by up to ±0.8 of "clap l. random". */
+constexpr double kClapLengthDrawScale = ClassicRand::kMax / 1.6;
+
+/** π/2 to six places, as the clap filter's tuning is made with. */
+constexpr double kClapHalfPi = 1.570796;
 
 /** Uniform noise in [−1, 1] from the classic generator. */
 float whiteNoise (ClassicRand::Stream& rng) noexcept
@@ -132,7 +141,7 @@ void SnareVoice::startClap (ClapChannel& clap) noexcept
     const auto u = (2.0 * rng.next() / ClassicRand::kMax - 1.0) * clapBase;
     clap.timer = static_cast<float> (2 * clapBase + u * 0.9 * param (kClapSpacingRandom));
 
-    const auto v = rng.next() / 20479.375 - 0.8;
+    const auto v = rng.next() / kClapLengthDrawScale - 0.8;
     auto rate = std::max ((40.0 - 35.0 * param (kClapLength)) * (1.0 + param (kClapLengthRandom) * v), 5.0);
 
     // The last two claps ring longer.
@@ -200,19 +209,17 @@ void SnareVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, i
 
 namespace
 {
-/** The snare body's sines and saturations over a traced run of one channel: the tone t, the
-    saturated third oscillator and the saturated noise. */
+/** The snare body's sines and saturations over a traced run of one channel: the tone t of the
+    first two oscillators, the third oscillator and the saturated noise. */
 PULSOR_WIDE_LOOP
 void snareShapes (const TomVoice::BodyTrace& trace, const float* noise, int n, float* tone, float* third, float* saturatedNoise) noexcept
 {
-    using FastMath::sinOfTurns;
-    using FastMath::softSaturate;
-
     for (int j = 0; j < n; ++j)
     {
-        tone[j] = 0.3f * sinOfTurns (trace.phase1[j]) + sinOfTurns (trace.phase2[j]);
-        third[j] = softSaturate (0.7f * sinOfTurns (trace.phase3[j]));
-        saturatedNoise[j] = softSaturate (noise[j]);
+        const auto p = TomVoice::partialsAt (trace, j);
+        tone[j] = p.first + p.second;
+        third[j] = p.third;
+        saturatedNoise[j] = FastMath::softSaturate (noise[j]);
     }
 }
 } // namespace
@@ -255,10 +262,10 @@ void SnareVoice::renderBodies (int numChannels, int count, const GranularBuffer:
                 r *= rattleDecay;
 
                 // The body's peaks kick the rattle.
-                if (t > 0.75f && t - 0.75f > r)
-                    r = t - 0.75f;
+                if (t > kRattleThreshold && t - kRattleThreshold > r)
+                    r = t - kRattleThreshold;
 
-                const auto body = (third[j] * 0.8f + t) * bodyLevel;
+                const auto body = (third[j] + t) * bodyLevel;
                 const auto s = body + saturatedNoise[j] * r * rattleLevel + noiseIn[j] * noiseLevel * q2
                                + grainLevel * texture[position + j] * ((1.0f - grainEnv) * q2 + grainEnv);
                 out[j] = s * gain * q;
@@ -286,7 +293,7 @@ void SnareVoice::renderClaps (int count, bool stereo) noexcept
     if (tone != clapToneValue || sr != clapSvfRate)
     {
         const auto k = VoiceMath::onePoleCoefficient (800.0 + 1200.0 * tone, sr);
-        clapSvfFrequency = 2.0 * std::sin (k * 0.25 * 1.570796);
+        clapSvfFrequency = 2.0 * std::sin (k * 0.25 * kClapHalfPi);
         clapToneValue = tone;
         clapSvfRate = sr;
     }

@@ -11,7 +11,6 @@ namespace
 {
 constexpr double kReferenceRate = 44100.0;
 constexpr double kRateTolerance = 1000.0;
-constexpr float kPi = static_cast<float> (VoiceMath::kPi);
 
 /** Serialises every load, follow and detach of every player, so master and children never take
     locks in opposite orders. Never taken by a playing thread. */
@@ -203,7 +202,7 @@ void ThumpPlayer::resetForNote() noexcept
     const auto rate = model.rates.getSampleRate();
     convertRate = std::abs (rate - kReferenceRate) > kRateTolerance;
     readStep = convertRate ? static_cast<float> (kReferenceRate / rate) : 1.0f;
-    fadeStep = kPi / (fadeLength * static_cast<float> (kReferenceRate)) * readStep;
+    fadeStep = VoiceMath::kPiF / (fadeLength * static_cast<float> (kReferenceRate)) * readStep;
 
     const auto colour = slotParams.getFloat (kThumpColor);
 
@@ -256,7 +255,7 @@ void ThumpPlayer::renderAtReferenceRate (float* out, int count) noexcept
     {
         out[i] = (std::cos (fadePhase) * 0.5f + 0.5f) * filteredAt (position) * gain;
 
-        if (position + 1 < length && fadePhase <= kPi)
+        if (position + 1 < length && fadePhase <= VoiceMath::kPiF)
         {
             ++position;
             fadePhase += fadeStep;
@@ -286,7 +285,7 @@ void ThumpPlayer::renderConverted (float* out, int count) noexcept
 
         out[i] = (std::cos (fadePhase) * 0.5f + 0.5f) * filteredAt (index) * gain;
 
-        if (fractionalPosition < static_cast<float> (length) && fadePhase <= kPi)
+        if (fractionalPosition < static_cast<float> (length) && fadePhase <= VoiceMath::kPiF)
         {
             fractionalPosition += readStep;
             fadePhase += fadeStep;

@@ -261,13 +261,10 @@ namespace
 PULSOR_WIDE_LOOP
 void tomBody (const TomVoice::BodyTrace& t, const float* noise, float gain, int n, float* out) noexcept
 {
-    using FastMath::sinOfTurns;
-    using FastMath::softSaturate;
-
     for (int j = 0; j < n; ++j)
     {
-        const auto s = softSaturate (0.7f * sinOfTurns (t.phase3[j])) * 0.8f + 0.3f * sinOfTurns (t.phase1[j])
-                       + sinOfTurns (t.phase2[j]) + noise[j] * t.envSmooth[j] * t.env[j] * t.env[j];
+        const auto p = TomVoice::partialsAt (t, j);
+        const auto s = p.third + p.first + p.second + noise[j] * t.envSmooth[j] * t.env[j] * t.env[j];
         out[j] = s * gain * t.envSmooth[j];
     }
 }

@@ -53,6 +53,21 @@ public:
         float env[kTraceLength], envSmooth[kTraceLength];
     };
 
+    /** The body's three oscillators at one traced sample, each at its level: the saturated
+        third, the first, and the frequency-modulated second. The tom and the snare sum them
+        in their own ways. */
+    struct Partials
+    {
+        float third, first, second;
+    };
+
+    static Partials partialsAt (const BodyTrace& t, int j) noexcept
+    {
+        return { FastMath::softSaturate (0.7f * FastMath::sinOfTurns (t.phase3[j])) * 0.8f,
+                 0.3f * FastMath::sinOfTurns (t.phase1[j]),
+                 FastMath::sinOfTurns (t.phase2[j]) };
+    }
+
 protected:
     static constexpr int kNumChannels = 2;
     static constexpr float kFinishedLevel = 0.001f;
@@ -110,9 +125,6 @@ protected:
 
         return phase < 0.0f ? phase + 1.0f : phase;
     }
-
-    static float sine (float phase) noexcept { return FastMath::sinOfTurns (phase); }
-    static float softSaturate (float x) noexcept { return FastMath::softSaturate (x); }
 
     /** advanceBody over n ≤ kTraceLength samples of the first numChannels channels, side by
         side, recording every step. */
