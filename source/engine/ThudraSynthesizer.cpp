@@ -1,5 +1,7 @@
 #include "ThudraSynthesizer.h"
 
+#include "dsp/VoiceMath.h"
+
 #include <cmath>
 
 namespace
@@ -79,6 +81,9 @@ ThudraSynthesizer::ThudraSynthesizer (InstrumentModel& m)
       reverb (m.params, m.rates),
       echo (m.params, m.rates)
 {
+    // The process-wide tables are filled here, not on the audio thread.
+    VoiceMath::noteFrequencies();
+
     // No other thread can reach the engine yet: no lock is needed (and holding the engine lock
     // while subscribing would order it before the aggregator's lock, against every delivery).
     for (int i = 0; i < kNumEngineSlots; ++i)
@@ -529,6 +534,19 @@ void ThudraSynthesizer::recomputeNoteToSlot() noexcept
 
         noteToSlotMap[(size_t) k].store (owner, std::memory_order_relaxed);
     }
+}
+
+bool ThudraSynthesizer::setParameter (int index, double value)
+{
+    if (! model.params.store (index, value))
+        return false;
+
+    if (index % ParamLayout::kParamsPerBlock >= ParamLayout::kFirstGainParameter)
+        setGainsDirty();
+    else
+        refreshSlot (index / ParamLayout::kParamsPerBlock);
+
+    return true;
 }
 
 void ThudraSynthesizer::refreshSlot (int block)

@@ -69,6 +69,11 @@ public:
     /** Plays the slot mapped to the message's note. Audio thread, under the engine lock. */
     void noteOn (const juce::MidiMessage& message);
 
+    /** Stores a parameter and refreshes what depends on it: the slot gains, or the slot or
+        strip of its block. False, storing nothing, for an index outside the array or a value
+        that is not finite. Any thread; never allocates. */
+    bool setParameter (int index, double value);
+
     /** A parameter of block i (or every block for −1) changed. Any thread; only sets flags and
         recomputes small coefficient sets. */
     void refreshSlot (int block);

@@ -1,9 +1,8 @@
 #include "VorlaPulsorAudioProcessor.h"
 
-#include "DefaultParameters.h"
+#include "engine/DefaultParameters.h"
 #include "ParameterNames.h"
 #include "PluginState.h"
-#include "dsp/VoiceMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,8 +125,6 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
     workerHeld = true;
 
     writeDefaultParameters (model.params);
-    VoiceMath::noteFrequencies();
-
     engine = std::make_unique<ThudraSynthesizer> (model);
 
     for (int i = 0; i < ParamLayout::kNumParameters; ++i)
@@ -349,15 +346,8 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 //==============================================================================
 void VorlaPulsorAudioProcessor::setParameterValue (int index, double value)
 {
-    if (! model.params.store (index, value))
-        return;
-
-    if (index % ParamLayout::kParamsPerBlock >= ParamLayout::kFirstGainParameter)
-        engine->setGainsDirty();
-    else
-        engine->refreshSlot (index / ParamLayout::kParamsPerBlock);
-
-    model.aggregator->publish (EventIds::kParamChanged, index, EventIds::kParamChangedNestingLimit);
+    if (engine->setParameter (index, value))
+        model.aggregator->publish (EventIds::kParamChanged, index, EventIds::kParamChangedNestingLimit);
 }
 
 float VorlaPulsorAudioProcessor::getParameterValue (int index) const noexcept

@@ -9,6 +9,7 @@
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
+#include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
 #include "voices/sample/SampleLoader.h"
 #include "voices/sample/SampleSlot.h"
@@ -828,6 +829,53 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
 }
 
 
+
+TEST (PluginState, AMorphaSlotComesBackWithItsLengthAndPitch)
+{
+    constexpr int kSlot = 0;
+    constexpr double kMorphaRate = 44100.0;
+
+    auto preparedAt44k = []
+    {
+        auto p = std::make_unique<VorlaPulsorAudioProcessor>();
+        p->setRateAndBufferSizeDetails (kMorphaRate, kBlock);
+        p->prepareToPlay (kMorphaRate, kBlock);
+        return p;
+    };
+
+    auto source = preparedAt44k();
+    source->getModel().slotTable.setType (kSlot, DrumType::kMorpha);
+    source->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
+    source->setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kLength), 0.25);
+    source->setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kPitch), 0.4);
+    const auto state = save (*source);
+
+    // A fresh instance, its slots built from the defaults, then restored.
+    auto restored = preparedAt44k();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    auto* restoredSlot = contentsOf<MorphaSlot> (*restored, kSlot);
+    ASSERT_NE (restoredSlot, nullptr);
+
+    for (int i = 0; i < 30000 && ! restoredSlot->curvesSettled(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getLengthSeconds(), MorphaParameters::lengthInSeconds (0.25));
+    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getTopPitchHz(), 100.0f + 19900.0f * 0.064f);
+
+    // The curves span the restored length: the default shape's dip lies at 73 % of the note.
+    auto* voice = restoredSlot->getVoice (0);
+    restored->getEngine().startVoice (*voice, 1.0f);
+    constexpr int samples = 22380;
+    juce::AudioBuffer<float> out (2, samples + kBlock);
+    out.clear();
+
+    for (int start = 0; start < out.getNumSamples(); start += kBlock)
+        voice->renderNextBlock (out, start, kBlock);
+
+    EXPECT_EQ (out.getMagnitude (0, samples, kBlock), 0.0f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.73 * samples) - 20, 40), 0.55f, 0.03f);
+    EXPECT_NEAR (out.getMagnitude (0, (int) (0.5 * samples) - 20, 40), 0.95f, 0.03f);
+}
 
 TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
 {

@@ -1,6 +1,6 @@
 #include "AudioMeasures.h"
+#include "EngineRig.h"
 #include "SplineTestShapes.h"
-#include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/morpha/MorphaParameters.h"
 #include "voices/morpha/MorphaSlot.h"
 #include "voices/spline/SplineRenderer.h"
@@ -49,30 +49,29 @@ class MorphaVoiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto& model = processor.getModel();
+        auto& model = instance.getModel();
         model.slotTable.setType (kSlot, DrumType::kMorpha);
         model.aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
         prepare (44100.0);
 
         // The fixture hears the voice alone: full velocity.
-        processor.setParameterValue (ParamLayout::kVelocityDepth, 0.0);
+        instance.setParameterValue (ParamLayout::kVelocityDepth, 0.0);
     }
 
     void prepare (double rate)
     {
-        processor.setRateAndBufferSizeDetails (rate, kBlockSize);
-        processor.prepareToPlay (rate, kBlockSize);
+        instance.prepare (rate);
         settle();
     }
 
     MorphaSlot& slot()
     {
-        auto* contents = processor.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
+        auto* contents = instance.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
         EXPECT_NE (contents, nullptr);
         return *contents;
     }
 
-    void setParameter (int p, double v) { processor.setParameterValue (ParamLayout::index (kSlot, p), v); }
+    void setParameter (int p, double v) { instance.setParameterValue (ParamLayout::index (kSlot, p), v); }
 
     void setShapes (const SplineShape& amp, const SplineShape& pitch)
     {
@@ -123,25 +122,23 @@ protected:
 
     SlotOutput render (int numSamples, const std::vector<int>& noteTimes)
     {
-        const auto note = processor.getModel().slotTable.firstNote (kSlot) + 48;
-        const auto busLeft = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotBus + kSlot, 0);
-        const auto busRight = processor.getChannelIndexInProcessBlockBuffer (false, ThudraSynthesizer::kFirstSlotBus + kSlot, 1);
+        const auto note = instance.getModel().slotTable.firstNote (kSlot) + 48;
+        const auto busLeft = EngineRig::slotBusLeft (kSlot);
+        const auto busRight = busLeft + 1;
 
         SlotOutput out;
-        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), kBlockSize);
         juce::MidiBuffer midi;
 
         for (int start = 0; start < numSamples; start += kBlockSize)
         {
             const auto n = std::min (kBlockSize, numSamples - start);
-            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
             midi.clear();
 
             for (auto t : noteTimes)
                 if (t >= start && t < start + n)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), t - start);
 
-            processor.processBlock (buffer, midi);
+            const auto& buffer = instance.render (n, midi);
             out.left.insert (out.left.end(), buffer.getReadPointer (busLeft), buffer.getReadPointer (busLeft) + n);
             out.right.insert (out.right.end(), buffer.getReadPointer (busRight), buffer.getReadPointer (busRight) + n);
         }
@@ -149,7 +146,7 @@ protected:
         return out;
     }
 
-    VorlaPulsorAudioProcessor processor;
+    EngineRig instance { 44100.0 };
 };
 } // namespace
 
@@ -163,7 +160,7 @@ TEST_F (MorphaVoiceTest, TypeChangeBuildsThreeVoicesOnTheDefaultShapes)
     EXPECT_EQ (slot().getPitchShape(), expected);
     EXPECT_EQ (slot().voices.size(), 3u);
 
-    EXPECT_DOUBLE_EQ (processor.getModel().params.raw (ParamLayout::index (kSlot, kLength)), 0.5);
+    EXPECT_DOUBLE_EQ (instance.getModel().params.raw (ParamLayout::index (kSlot, kLength)), 0.5);
     EXPECT_FLOAT_EQ (slot().getLastVoice()->getLengthSeconds(), 1.005f);
     EXPECT_GT (play (4410).peak (0, 4410), 0.5f);
 }
@@ -259,7 +256,7 @@ TEST_F (MorphaVoiceTest, ReleaseStagesFadeFasterWithEachStop)
     for (auto c : { Case { 1, 25.0, 60.0 }, Case { 2, 8.0, 20.0 }, Case { 3, 0.0, 0.0 } })
     {
         auto* voice = slot().getVoice (0);
-        processor.getEngine().startVoice (*voice, 1.0f);
+        instance.getEngine().startVoice (*voice, 1.0f);
 
         constexpr int held = 1024;
         const auto quietAt = held + (int) (c.quietAfterMs * 44.1);
@@ -309,7 +306,7 @@ TEST_F (MorphaVoiceTest, BothChannelsCarryTheDrumInMonoAndStereo)
 {
     for (double stereo : { 0.0, 0.01, 1.0 })
     {
-        processor.setParameterValue (ParamLayout::index (kSlot, ParamLayout::kSlotStereo), stereo);
+        instance.setParameterValue (ParamLayout::index (kSlot, ParamLayout::kSlotStereo), stereo);
         const auto out = play (4096);
 
         EXPECT_GT (out.peak (0, 4096), 0.5f) << "stereo " << stereo;
@@ -324,7 +321,7 @@ TEST_F (MorphaVoiceTest, BrokenShapesFromAStateBecomeTheDefault)
     amp[SplineFormat::index (1, SplineFormat::kY)] = std::numeric_limits<double>::quiet_NaN();
     pitch[SplineFormat::index (1, SplineFormat::kX)] = 0.0;
 
-    processor.getModel().aggregator->publish (EventIds::kStateLoaded, 0, 1);
+    instance.getModel().aggregator->publish (EventIds::kStateLoaded, 0, 1);
     settle();
 
     EXPECT_TRUE (SplineFormat::isValid (amp));
@@ -362,40 +359,4 @@ TEST_F (MorphaVoiceTest, AnyParameterValuesGiveFiniteBoundedOutput)
             ASSERT_LE (std::abs (out.right[i]), 4.0f) << name << ", sample " << i;
         }
     }
-}
-
-TEST_F (MorphaVoiceTest, StateRestoresTheSlotWithItsLengthAndPitch)
-{
-    setParameter (kLength, 0.25);
-    setParameter (kPitch, 0.4);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    // A fresh instance, its slots built from the defaults, then restored.
-    VorlaPulsorAudioProcessor restored;
-    restored.setRateAndBufferSizeDetails (44100.0, kBlockSize);
-    restored.prepareToPlay (44100.0, kBlockSize);
-    restored.setStateInformation (state.getData(), (int) state.getSize());
-    auto* restoredSlot = restored.getEngine().getSlot (kSlot).getContentsAs<MorphaSlot>();
-    ASSERT_NE (restoredSlot, nullptr);
-
-    for (int i = 0; i < 30000 && ! restoredSlot->curvesSettled(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getLengthSeconds(), lengthInSeconds (0.25));
-    EXPECT_FLOAT_EQ (restoredSlot->getLastVoice()->getTopPitchHz(), 100.0f + 19900.0f * 0.064f);
-
-    // The curves span the restored length: the default shape's dip lies at 73 % of the note.
-    auto* voice = restoredSlot->getVoice (0);
-    restored.getEngine().startVoice (*voice, 1.0f);
-    constexpr int samples = 22380;
-    juce::AudioBuffer<float> out (2, samples + kBlockSize);
-    out.clear();
-
-    for (int start = 0; start < out.getNumSamples(); start += kBlockSize)
-        voice->renderNextBlock (out, start, kBlockSize);
-
-    EXPECT_EQ (out.getMagnitude (0, samples, kBlockSize), 0.0f);
-    EXPECT_NEAR (out.getMagnitude (0, (int) (0.73 * samples) - 20, 40), 0.55f, 0.03f);
-    EXPECT_NEAR (out.getMagnitude (0, (int) (0.5 * samples) - 20, 40), 0.95f, 0.03f);
 }

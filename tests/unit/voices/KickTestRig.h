@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioMeasures.h"
-#include "plugin/VorlaPulsorAudioProcessor.h"
+#include "EngineRig.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/kick/ThudraParameters.h"
 
@@ -9,25 +9,21 @@
 #include <vector>
 
 /**
-    A prepared processor with the default kit, driven block by block like a host does, with
+    An engine with the default kit, driven block by block like the processor drives it, with
     helpers to play a slot and read its raw output bus.
 */
 class KickTestRig
 {
 public:
     static constexpr int kKickNote = 24; // note position 0: slot 0, a kick in the default kit
-    static constexpr int kSlotBusLeft = 6;
+    static constexpr int kSlotBusLeft = 2 * ThudraSynthesizer::kFirstSlotBus;
 
     explicit KickTestRig (double sampleRate = 44100.0, int blockSize = 512)
-        : rate (sampleRate), block (blockSize), buffer (ThudraSynthesizer::kNumOutputChannels, blockSize)
+        : rate (sampleRate), block (blockSize), instance (sampleRate)
     {
-        processor.setRateAndBufferSizeDetails (rate, block);
-        processor.prepareToPlay (rate, block);
     }
 
-    ~KickTestRig() { processor.releaseResources(); }
-
-    void setParam (int slot, int p, double v) { processor.setParameterValue (slot * ParamLayout::kParamsPerBlock + p, v); }
+    void setParam (int slot, int p, double v) { instance.setParameterValue (slot * ParamLayout::kParamsPerBlock + p, v); }
 
     /** A plain sine kick on slot 0: no noise, thump, click, distortion, eq or second oscillator. */
     void makePlainKick (int slot = 0)
@@ -51,13 +47,12 @@ public:
         for (int done = 0; done < numSamples; done += block)
         {
             const auto n = juce::jmin (block, numSamples - done);
-            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
             juce::MidiBuffer midi;
 
             if (done == 0 && note >= 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0);
 
-            processor.processBlock (buffer, midi);
+            const auto& buffer = instance.render (n, midi);
             out.insert (out.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + n);
         }
 
@@ -66,7 +61,7 @@ public:
 
     KickSlotContents& kick (int slot = 0)
     {
-        return *processor.getEngine().getSlot (slot).getContentsAs<KickSlotContents>();
+        return *instance.getEngine().getSlot (slot).getContentsAs<KickSlotContents>();
     }
 
     /** Plays silence and runs the message loop until slot's buffer voices may be used (or the
@@ -95,8 +90,7 @@ public:
 
     const double rate;
     const int block;
-    VorlaPulsorAudioProcessor processor;
-    juce::AudioBuffer<float> buffer;
+    EngineRig instance;
 };
 
 //==============================================================================

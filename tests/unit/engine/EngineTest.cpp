@@ -1,7 +1,7 @@
-// The engine through the processor: where a hit lands (buses, groups, gains), what a slot does
-// with its voices, and the sequencer's steps on the output.
+// The engine as the processor drives it: where a hit lands (buses, groups, gains), what a slot
+// does with its voices, and the sequencer's steps on the output.
 
-#include "ProcessorFixture.h"
+#include "EngineRig.h"
 #include "voices/tom/TomParameters.h"
 
 #include <cmath>
@@ -34,10 +34,10 @@ int onsetAfter (const std::vector<float>& s, int from, float threshold)
 }
 } // namespace
 
-class Engine : public ProcessorFixture
+class Engine : public EngineFixture
 {
 protected:
-    void setParam (int slot, int p, double v) { processor->setParameterValue (slot * 50 + p, v); }
+    void setParam (int slot, int p, double v) { rig->setParameterValue (slot * 50 + p, v); }
 
     /** A tom without random spreads and noise: every hit sounds the same. */
     void makeTomRepeatable (int slot)
@@ -93,8 +93,8 @@ TEST_F (Engine, SlotBusesAreRawWhileGroupsFollowPanAndVolume)
 
     // Send, strip and master effects off, so the group carries the slot times its gains.
     for (int i : { 1050, 1051, 1052, 1055 })
-        processor->setParameterValue (i, 0.0);
-    processor->setParameterValue (1054, 0.5);
+        rig->setParameterValue (i, 0.0);
+    rig->setParameterValue (1054, 0.5);
 
     auto& out = hit (kTomSlot);
     const auto rawLeft = out.getReadPointer (slotBusLeft (kTomSlot));
@@ -108,11 +108,11 @@ TEST_F (Engine, SlotBusesAreRawWhileGroupsFollowPanAndVolume)
 
 TEST_F (Engine, AnEmptySlotSoundsNothingAndCostsNothingAfterwards)
 {
-    auto& table = processor->getModel().slotTable;
+    auto& table = rig->getModel().slotTable;
     table.setType (kTomSlot, DrumType::kEmpty);
-    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
+    rig->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
 
-    auto& slot = processor->getEngine().getSlot (kTomSlot);
+    auto& slot = rig->getEngine().getSlot (kTomSlot);
     ASSERT_EQ (slot.getContents()->voices.size(), 1u);
 
     auto& out = hit (kTomSlot);
@@ -123,36 +123,15 @@ TEST_F (Engine, AnEmptySlotSoundsNothingAndCostsNothingAfterwards)
 TEST_F (Engine, ATypeChangeStopsTheOldVoicesAtOnce)
 {
     hit (kTomSlot);
-    auto& slot = processor->getEngine().getSlot (kTomSlot);
+    auto& slot = rig->getEngine().getSlot (kTomSlot);
     const auto oldVoice = slot.getContents()->voices[0];
     ASSERT_TRUE (oldVoice->isVoiceActive());
 
-    processor->getModel().slotTable.setType (kTomSlot, DrumType::kSnare);
-    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
+    rig->getModel().slotTable.setType (kTomSlot, DrumType::kSnare);
+    rig->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kTomSlot);
 
     EXPECT_FALSE (oldVoice->isVoiceActive());
     EXPECT_EQ (slot.getType(), DrumType::kSnare);
-    EXPECT_EQ (processor->getParameterNameText (kTomSlot * 50 + 29), "6.snare clap tone");
-}
-
-TEST_F (Engine, ALongHostBlockPlaysItsNotesAtTheirSamples)
-{
-    makeTomRepeatable (kTomSlot);
-
-    // The same hit at the start of a short block and 12000 samples into a 20000-sample block,
-    // which the processor renders in pieces of at most 8096: the onsets differ by 12000 exactly.
-    const auto& shortBlock = hit (kTomSlot, 0, 4096);
-    const std::vector<float> first (shortBlock.getReadPointer (slotBusLeft (kTomSlot)),
-                                    shortBlock.getReadPointer (slotBusLeft (kTomSlot)) + 4096);
-    render (48000); // let it die away
-
-    const auto& longBlock = hit (kTomSlot, 12000, 20000);
-    const std::vector<float> second (longBlock.getReadPointer (slotBusLeft (kTomSlot)),
-                                     longBlock.getReadPointer (slotBusLeft (kTomSlot)) + 20000);
-
-    const auto onset = onsetAfter (first, 0, 1e-4f);
-    ASSERT_GE (onset, 0);
-    EXPECT_EQ (onsetAfter (second, 0, 1e-4f), 12000 + onset);
 }
 
 //==============================================================================
@@ -162,17 +141,17 @@ protected:
     void SetUp() override
     {
         Engine::SetUp();
-        prepare (44100.0, kBlock);
+        prepare (44100.0);
         makeTomRepeatable (kTomSlot);
 
-        auto& sequencer = processor->getModel().sequencer;
+        auto& sequencer = rig->getModel().sequencer;
         sequencer.sequencerMode = true;
         sequencer.sequencerType = 1;
     }
 
     void trig (int pattern, int step, int slot)
     {
-        processor->getModel().sequencer.setTrig (SequencerSettings::stepIndex (pattern, step, slot), true);
+        rig->getModel().sequencer.setTrig (SequencerSettings::stepIndex (pattern, step, slot), true);
     }
 };
 
@@ -233,19 +212,19 @@ TEST_F (SequencerRender, ANoteOffThenANoteOnInOneBlockStillRestarts)
     const auto onset = onsetAfter (bus, 0, 1e-4f);
     EXPECT_GE (onset, 200);
     EXPECT_LE (onset, 210);
-    EXPECT_EQ (processor->getEngine().getSequencerClock().getCurrentPattern(), 2);
+    EXPECT_EQ (rig->getEngine().getSequencerClock().getCurrentPattern(), 2);
 }
 
 TEST_F (SequencerRender, AllNotesOffStopsTheClockAndAutoplay)
 {
     trig (0, 0, kTomSlot);
-    processor->getModel().sequencer.autoplay = true;
+    rig->getModel().sequencer.autoplay = true;
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
     midi.addEvent (juce::MidiMessage::allNotesOff (1), 300);
     render (kBlock, midi);
 
-    EXPECT_FALSE (processor->getEngine().getSequencerClock().isRunning());
-    EXPECT_FALSE (processor->getModel().sequencer.autoplay.load());
+    EXPECT_FALSE (rig->getEngine().getSequencerClock().isRunning());
+    EXPECT_FALSE (rig->getModel().sequencer.autoplay.load());
 }

@@ -1,8 +1,8 @@
 #include "AudioFileBytes.h"
 #include "AudioMeasures.h"
+#include "EngineRig.h"
 #include "ScratchFolder.h"
 #include "SplineTestShapes.h"
-#include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/sample/SampleLoader.h"
 #include "voices/sample/SamplePlayerParameters.h"
 #include "voices/sample/SampleProcessing.h"
@@ -67,33 +67,32 @@ class SamplePlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = std::make_unique<VorlaPulsorAudioProcessor>();
-        auto& model = processor->getModel();
+        instance = std::make_unique<EngineRig> (kRate);
+        auto& model = instance->getModel();
         model.slotTable.setType (kSlot, DrumType::kSample);
         model.aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
         prepare (kRate);
 
         // The fixture hears the voice alone: full velocity.
-        processor->setParameterValue (ParamLayout::kVelocityDepth, 0.0);
+        instance->setParameterValue (ParamLayout::kVelocityDepth, 0.0);
     }
 
     void prepare (double rate)
     {
-        processor->setRateAndBufferSizeDetails (rate, kBlockSize);
-        processor->prepareToPlay (rate, kBlockSize);
+        instance->prepare (rate);
         settle();
     }
 
     SampleSlot& slot()
     {
-        auto* contents = processor->getEngine().getSlot (kSlot).getContentsAs<SampleSlot>();
+        auto* contents = instance->getEngine().getSlot (kSlot).getContentsAs<SampleSlot>();
         EXPECT_NE (contents, nullptr);
         return *contents;
     }
 
     void settle() { ASSERT_TRUE (slot().waitUntilIdle (kIdleTimeoutMs)); }
 
-    void setParameter (int p, double v) { processor->setParameterValue (ParamLayout::index (kSlot, p), (float) v); }
+    void setParameter (int p, double v) { instance->setParameterValue (ParamLayout::index (kSlot, p), (float) v); }
 
     /** Sets the tune as the page does: the value, then a processing request. */
     void setTune (double p)
@@ -125,26 +124,23 @@ protected:
 
     SlotOutput render (int numSamples, const std::vector<int>& noteTimes)
     {
-        const auto note = processor->getModel().slotTable.firstNote (kSlot) + 48;
-        const auto pair = ThudraSynthesizer::kFirstSlotBus + kSlot;
-        const auto busLeft = processor->getChannelIndexInProcessBlockBuffer (false, pair, 0);
-        const auto busRight = processor->getChannelIndexInProcessBlockBuffer (false, pair, 1);
+        const auto note = instance->getModel().slotTable.firstNote (kSlot) + 48;
+        const auto busLeft = EngineRig::slotBusLeft (kSlot);
+        const auto busRight = busLeft + 1;
 
         SlotOutput out;
-        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), kBlockSize);
         juce::MidiBuffer midi;
 
         for (int start = 0; start < numSamples; start += kBlockSize)
         {
             const auto n = std::min (kBlockSize, numSamples - start);
-            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
             midi.clear();
 
             for (auto t : noteTimes)
                 if (t >= start && t < start + n)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), t - start);
 
-            processor->processBlock (buffer, midi);
+            const auto& buffer = instance->render (n, midi);
             out.left.insert (out.left.end(), buffer.getReadPointer (busLeft), buffer.getReadPointer (busLeft) + n);
             out.right.insert (out.right.end(), buffer.getReadPointer (busRight), buffer.getReadPointer (busRight) + n);
         }
@@ -152,7 +148,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<VorlaPulsorAudioProcessor> processor;
+    std::unique_ptr<EngineRig> instance;
 };
 } // namespace
 
@@ -333,7 +329,7 @@ TEST_F (SamplePlayerTest, NewNoteMakesThePlayingOneFade)
     // One voice alone: the fade's time constant is about 5 ms (30 Hz).
     play (44100 + kBlockSize);
     auto* voice = slot().getVoice (2);
-    processor->getEngine().startVoice (*voice, 1.0f);
+    instance->getEngine().startVoice (*voice, 1.0f);
 
     constexpr int held = 1024;
     const auto at = [] (double ms) { return held + (int) (ms * 44.1); };
@@ -528,13 +524,12 @@ TEST_F (SamplePlayerTest, LoadsAndProcessingWhileTheAudioThreadPlays)
 
         while (running)
         {
-            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 256);
             juce::MidiBuffer midi;
 
             if (++counter % 3 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, processor->getModel().slotTable.firstNote (kSlot) + 48, (juce::uint8) 100), 17);
+                midi.addEvent (juce::MidiMessage::noteOn (1, instance->getModel().slotTable.firstNote (kSlot) + 48, (juce::uint8) 100), 17);
 
-            processor->processBlock (buffer, midi);
+            const auto& buffer = instance->render (256, midi);
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -556,8 +551,8 @@ TEST_F (SamplePlayerTest, LoadsAndProcessingWhileTheAudioThreadPlays)
         if (round % 4 == 3)
         {
             // As a host's new rate is announced; the engine's next note puts the host's back.
-            processor->getModel().rates.setSampleRate (round % 8 == 3 ? 48000.0 : kRate);
-            processor->getModel().aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
+            instance->getModel().rates.setSampleRate (round % 8 == 3 ? 48000.0 : kRate);
+            instance->getModel().aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

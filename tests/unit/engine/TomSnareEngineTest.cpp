@@ -1,6 +1,5 @@
-#include "ProcessorFixture.h"
+#include "EngineRig.h"
 #include "VoiceTestSupport.h"
-#include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/snare/SnareSlot.h"
 #include "voices/snare/SnareVoice.h"
 #include "voices/tom/TomVoice.h"
@@ -11,7 +10,7 @@ using namespace VoiceTestSupport;
 
 namespace
 {
-struct TomSnareSlots : ProcessorFixture
+struct TomSnareSlots : EngineFixture
 {
     /** Plays one note on the slot and renders a second; returns the main pair and the slot's
         own pair. */
@@ -53,7 +52,7 @@ float rms (const juce::AudioBuffer<float>& audio, int from, int to)
 
 TEST_F (TomSnareSlots, DefaultTomAndSnareSlotsPlayNotes)
 {
-    auto& engine = processor->getEngine();
+    auto& engine = rig->getEngine();
 
     for (const auto slot : { 5, 6, 7, 8 })
     {
@@ -72,7 +71,7 @@ TEST_F (TomSnareSlots, DefaultTomAndSnareSlotsPlayNotes)
 
 TEST_F (TomSnareSlots, SlotsHoldTheirVoicesAndLinkedTextures)
 {
-    auto& engine = processor->getEngine();
+    auto& engine = rig->getEngine();
 
     for (const auto slot : { 5, 6, 7 })
     {
@@ -92,7 +91,7 @@ TEST_F (TomSnareSlots, SlotsHoldTheirVoicesAndLinkedTextures)
     // A source loaded into the first texture reaches the other two.
     const auto source = ThumpData::fromBytes ("test hit", makeWav (noiseHit (6615)), {});
     snare->getFirstGrainBuffer()->loadSource (source);
-    processor->waitForTextureBuilds(); // the instance builds textures in the background
+    rig->waitForTextureBuilds(); // the instance builds textures in the background
 
     for (auto& buffer : snare->getGrainBuffers())
     {
@@ -119,7 +118,7 @@ TEST_F (TomSnareSlots, FourthQuickNoteReusesTheVoiceItsStopsCut)
     for (int i = 0; i < (int) (0.08 * kSampleRate) / kBlock; ++i)
         render (kBlock);
 
-    auto& voices = processor->getEngine().getSlot (slot).getContents()->voices;
+    auto& voices = rig->getEngine().getSlot (slot).getContents()->voices;
     EXPECT_TRUE (voices[0]->isVoiceActive());
     EXPECT_FALSE (voices[1]->isVoiceActive());
     EXPECT_FALSE (voices[2]->isVoiceActive());

@@ -22,7 +22,7 @@ struct TrivialSound : juce::SynthesiserSound
 };
 
 /** Starts voices the way the engine does. */
-struct VoiceStarter : juce::Synthesiser
+struct DirectStarter : juce::Synthesiser
 {
     void start (juce::SynthesiserVoice& voice, float velocity) { startVoice (&voice, sound.get(), 1, 0, velocity); }
     juce::SynthesiserSound::Ptr sound { new TrivialSound() };
@@ -50,7 +50,7 @@ struct BufferVoiceRig
     InstrumentModel model { std::make_shared<EventAggregator> ("buffer voice test") };
     std::shared_ptr<KickBuffer> kickBuffer = std::make_shared<KickBuffer> (model.aggregator, 32768);
     ThudraBufferVoice voice { model, kickBuffer, 0 };
-    VoiceStarter starter;
+    DirectStarter starter;
 };
 
 /** Aborts a test that would otherwise hang forever. */
@@ -172,7 +172,7 @@ TEST (KickSlot, OnceFinishedTheSlotReplaysTheBufferInsteadOfSynthesising)
     const auto replayed = rig.play (KickTestRig::kKickNote, 1.0f, liveLength);
     EXPECT_TRUE (kick.getBufferVoices()[0]->isVoiceActive() || validLength < liveLength);
 
-    for (auto& voice : rig.processor.getEngine().getSlot (0).getContents()->voices)
+    for (auto& voice : rig.instance.getEngine().getSlot (0).getContents()->voices)
         EXPECT_FALSE (voice->isVoiceActive());
 
     // The same kick the voices synthesise; only the faded-out end of the live note, past the
@@ -190,7 +190,7 @@ TEST (KickSlot, EveryKickVoiceAndTheMakerPlayTheDefaultThump)
     EXPECT_EQ (master->currentThump().getName(), "kick_16");
     EXPECT_EQ (kick.getBufferMaker()->getThumpPlayer(), master);
 
-    for (auto& voice : rig.processor.getEngine().getSlot (0).getContents()->voices)
+    for (auto& voice : rig.instance.getEngine().getSlot (0).getContents()->voices)
     {
         auto player = dynamic_cast<ThudraVoice&> (*voice).getThumpPlayer();
         ASSERT_NE (player, master);
@@ -200,7 +200,7 @@ TEST (KickSlot, EveryKickVoiceAndTheMakerPlayTheDefaultThump)
     // A thump chosen later reaches them all.
     ASSERT_TRUE (master->selectThumpByName ("misc_3"));
 
-    for (auto& voice : rig.processor.getEngine().getSlot (0).getContents()->voices)
+    for (auto& voice : rig.instance.getEngine().getSlot (0).getContents()->voices)
         EXPECT_EQ (dynamic_cast<ThudraVoice&> (*voice).getThumpPlayer()->getSamples(), master->getSamples());
 }
 
@@ -250,7 +250,7 @@ TEST (KickSlot, AKickLongerThanTheBufferLeavesItDirtyAndTheVoicesPlayLive)
 
     const auto x = rig.play (KickTestRig::kKickNote, 1.0f, 4096);
     EXPECT_GT (Measure::peak (x), 0.3f);
-    EXPECT_TRUE (rig.processor.getEngine().getSlot (0).getContents()->voices[0]->isVoiceActive());
+    EXPECT_TRUE (rig.instance.getEngine().getSlot (0).getContents()->voices[0]->isVoiceActive());
     EXPECT_FALSE (kick.getBufferVoices()[0]->isVoiceActive());
 }
 

@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 #include "plugin/OutputGuard.h"
 #include "plugin/ParameterNames.h"
+#include "voices/snare/SnareParameters.h"
 
 #include <cmath>
 
@@ -211,6 +212,47 @@ TEST_F (Processor, LongHostBlocksAreRenderedInPieces)
             for (int i = 0; i < n; ++i)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
     }
+}
+
+TEST_F (Processor, ALongHostBlockPlaysItsNotesAtTheirSamples)
+{
+    constexpr int kTomSlot = 5;
+
+    // A tom without random spreads and noise: every hit sounds the same.
+    for (int p : { TomParameters::kDecayRandom, TomParameters::kFmRandom, TomParameters::kTuneRandom, TomParameters::kNoise, TomParameters::kDecay })
+        processor->setParameterValue (ParamLayout::index (kTomSlot, p), 0.0);
+
+    const auto busLeft = 2 * (ThudraSynthesizer::kFirstSlotBus + kTomSlot);
+
+    auto onsetOfHitAt = [&] (int at, int n)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kTomSlot), 1.0f), at);
+        const auto* s = render (n, midi).getReadPointer (busLeft);
+
+        for (int i = 0; i < n; ++i)
+            if (std::abs (s[i]) > 1e-4f)
+                return i;
+
+        return -1;
+    };
+
+    // The same hit at the start of a short block and 12000 samples into a 20000-sample block,
+    // which the processor renders in pieces of at most 8096: the onsets differ by 12000 exactly.
+    const auto first = onsetOfHitAt (0, 4096);
+    render (48000); // let it die away
+
+    ASSERT_GE (first, 0);
+    EXPECT_EQ (onsetOfHitAt (12000, 20000), 12000 + first);
+}
+
+TEST_F (Processor, ATypeChangeRenamesTheSlotsParameters)
+{
+    constexpr int kSlot = 5;
+    processor->getModel().slotTable.setType (kSlot, DrumType::kSnare);
+    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kSlot);
+
+    EXPECT_EQ (processor->getParameterNameText (ParamLayout::index (kSlot, SnareParameters::kClapTone)), "6.snare clap tone");
 }
 
 TEST (ProcessorLifecycle, FollowsTheHostRateAtTheFirstMidiEventWithoutPrepare)

@@ -1,5 +1,5 @@
 #include "AudioMeasures.h"
-#include "ProcessorFixture.h"
+#include "EngineRig.h"
 #include "VoiceTestSupport.h"
 #include "engine/ThudraSynthesizer.h"
 #include "voices/hihat/CymbalVoice.h"
@@ -17,7 +17,7 @@ constexpr int kHatSlot = 3;
 constexpr int kSecondHatSlot = 4;
 constexpr int kCymbalSlot = 9;
 
-struct HiHatSlots : ProcessorFixture
+struct HiHatSlots : EngineFixture
 {
     /** The slot's own bus and the main pair over seconds of audio after one note. */
     struct Played
@@ -56,9 +56,9 @@ struct HiHatSlots : ProcessorFixture
 
     static double seconds (int samples) { return samples / kSampleRate; }
 
-    HiHatSlotContents& contents (int slot) { return *processor->getEngine().getSlot (slot).getContentsAs<HiHatSlotContents>(); }
+    HiHatSlotContents& contents (int slot) { return *rig->getEngine().getSlot (slot).getContentsAs<HiHatSlotContents>(); }
 
-    void setSlotParam (int slot, int p, double v) { processor->getModel().params.store (ParamLayout::index (slot, p), v); }
+    void setSlotParam (int slot, int p, double v) { rig->getModel().params.store (ParamLayout::index (slot, p), v); }
 };
 } // namespace
 
@@ -164,7 +164,7 @@ TEST_F (HiHatSlots, EveryDefaultHatSlotPlaysAndEnds)
 
 TEST_F (HiHatSlots, SecondPositionOfAHatSlotIsTheOpenHat)
 {
-    auto& engine = processor->getEngine();
+    auto& engine = rig->getEngine();
     auto startedVoice = [&] (int slot) -> const HiHatVoice*
     {
         for (auto& v : contents (slot).voices)
@@ -179,7 +179,7 @@ TEST_F (HiHatSlots, SecondPositionOfAHatSlotIsTheOpenHat)
         {
             letRingOut();
             juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 24 * octave + processor->getModel().slotTable.firstNote (kHatSlot) + (second ? 1 : 0), 1.0f), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 24 * octave + rig->getModel().slotTable.firstNote (kHatSlot) + (second ? 1 : 0), 1.0f), 0);
             render (kBlock, midi);
 
             auto* voice = startedVoice (kHatSlot);
@@ -195,13 +195,13 @@ TEST_F (HiHatSlots, SecondPositionOfAHatSlotIsTheOpenHat)
 
 TEST_F (HiHatSlots, AHatInTheLastSlotHasNoOpenNote)
 {
-    auto& model = processor->getModel();
+    auto& model = rig->getModel();
     model.slotTable.setType (kCymbalSlot, DrumType::kHiHat);
     model.aggregator->publish (EventIds::kSlotTypesChanged, kCymbalSlot);
-    ASSERT_EQ (processor->getEngine().getSlot (kCymbalSlot).getType(), DrumType::kHiHat);
+    ASSERT_EQ (rig->getEngine().getSlot (kCymbalSlot).getType(), DrumType::kHiHat);
 
     const auto first = model.slotTable.firstNote (kCymbalSlot);
-    EXPECT_EQ (processor->getEngine().noteToSlot (first + 1), -1);
+    EXPECT_EQ (rig->getEngine().noteToSlot (first + 1), -1);
 
     const auto secondPosition = playNote (48 + first + 1, kCymbalSlot, 0.5);
     EXPECT_EQ (AudioMeasures::rms (secondPosition.own.getReadPointer (0), secondPosition.own.getNumSamples()), 0.0);
@@ -213,7 +213,7 @@ TEST_F (HiHatSlots, AHatInTheLastSlotHasNoOpenNote)
 
 TEST_F (HiHatSlots, SequencerStepsPlayOpenAndClosedHats)
 {
-    auto& sequencer = processor->getModel().sequencer;
+    auto& sequencer = rig->getModel().sequencer;
     setSlotParam (kHatSlot, HiHatParameters::kOpenDecay, 1.0);
     setSlotParam (kHatSlot, HiHatParameters::kOpenDecayRandom, 0.0);
     setSlotParam (kHatSlot, HiHatParameters::kClosedDecayRandom, 0.0);
