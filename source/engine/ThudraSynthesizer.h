@@ -1,14 +1,14 @@
 #pragma once
 
 #include "DrumSlot.h"
-#include "core/InstrumentModel.h"
 #include "SequencerClock.h"
 #include "SlotRenderEntry.h"
+#include "core/EventAggregator.h"
+#include "core/ExtendedTimer.h"
+#include "core/InstrumentModel.h"
 #include "mixer/GroupStrip.h"
 #include "mixer/SendEcho.h"
 #include "mixer/SendReverb.h"
-#include "core/EventAggregator.h"
-#include "core/ExtendedTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "ParameterNames.h"
 
-#include "core/ParameterArray.h"
 #include "core/DrumType.h"
+#include "core/ParameterArray.h"
 #include "engine/VoiceFactory.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "VorlaPulsorAudioProcessor.h"
 
-#include "engine/DefaultParameters.h"
 #include "ParameterNames.h"
 #include "PluginState.h"
+#include "engine/DefaultParameters.h"
 
 #include <algorithm>
 #include <cstring>

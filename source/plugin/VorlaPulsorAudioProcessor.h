@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/EventAggregator.h"
 #include "OutputGuard.h"
+#include "core/EventAggregator.h"
 #include "core/InstrumentModel.h"
 #include "engine/ThudraSynthesizer.h"
 

@@ -1,9 +1,9 @@
 #include "GrainTextureBuild.h"
 
-#include "platform/ClassicRand.h"
 #include "dsp/Limiters.h"
 #include "dsp/OnePoleTpt.h"
 #include "dsp/VoiceMath.h"
+#include "platform/ClassicRand.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OscillatorTables.h"
-#include "core/EngineRates.h"
 #include "core/BlockLimits.h"
+#include "core/EngineRates.h"
 #include "core/ParameterArray.h"
 #include "dsp/OnePoleTpt.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "voices/common/VoiceParameter.h"
 #include "core/ParameterArray.h"
+#include "voices/common/VoiceParameter.h"
 
 /** The hi-hat's and the cymbal's parameters; offsets 4 to 9 are common to both. */
 namespace HiHatParameters

@@ -1,8 +1,8 @@
 #include "HiHatVoice.h"
 
 #include "HiHatParameters.h"
-#include "platform/ClassicRand.h"
 #include "dsp/VoiceMath.h"
+#include "platform/ClassicRand.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "ThudraVoice.h"
 
 #include "ThudraParameters.h"
-#include "platform/ClassicRand.h"
 #include "dsp/VoiceMath.h"
+#include "platform/ClassicRand.h"
 
 #include <cmath>
 

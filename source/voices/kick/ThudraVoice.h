@@ -1,9 +1,9 @@
 #pragma once
 
-#include "voices/common/BaseVoice.h"
 #include "dsp/DistortionUnit.h"
 #include "dsp/Limiters.h"
 #include "dsp/WarmEq.h"
+#include "voices/common/BaseVoice.h"
 #include "voices/thump/ThumpPlayer.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "voices/common/BaseVoice.h"
+#include "core/ExtendedTimer.h"
 #include "dsp/DistortionUnit.h"
 #include "dsp/WarmEq.h"
+#include "voices/common/BaseVoice.h"
 #include "voices/spline/SplineEnvelope.h"
-#include "core/ExtendedTimer.h"
 
 #include <atomic>
 #include <memory>

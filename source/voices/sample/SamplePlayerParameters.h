@@ -1,7 +1,7 @@
 #pragma once
 
-#include "voices/common/VoiceParameter.h"
 #include "core/ParameterArray.h"
+#include "voices/common/VoiceParameter.h"
 
 namespace SamplePlayerParameters
 {

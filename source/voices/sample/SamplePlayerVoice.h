@@ -1,9 +1,9 @@
 #pragma once
 
 #include "SampleHandoff.h"
-#include "voices/common/BaseVoice.h"
 #include "dsp/DistortionUnit.h"
 #include "dsp/WarmEq.h"
+#include "voices/common/BaseVoice.h"
 #include "voices/thump/ThumpData.h"
 
 #include <atomic>

@@ -3,8 +3,8 @@
 #include "RawSample.h"
 #include "SampleHandoff.h"
 #include "SamplePlayerVoice.h"
-#include "voices/SlotContents.h"
 #include "core/ExtendedTimer.h"
+#include "voices/SlotContents.h"
 #include "voices/spline/SplineEnvelope.h"
 #include "voices/thump/ThumpData.h"
 

@@ -2,8 +2,8 @@
 
 #include "ThumpData.h"
 #include "ThumpSamples.h"
-#include "core/InstrumentModel.h"
 #include "core/EventAggregator.h"
+#include "core/InstrumentModel.h"
 
 #include <atomic>
 #include <memory>

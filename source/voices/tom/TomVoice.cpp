@@ -1,8 +1,8 @@
 #include "TomVoice.h"
 
 #include "core/BlockLimits.h"
-#include "platform/ClassicRand.h"
 #include "dsp/VoiceMath.h"
+#include "platform/ClassicRand.h"
 
 #include <algorithm>
 #include <cmath>

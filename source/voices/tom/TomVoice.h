@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TomParameters.h"
-#include "voices/common/BaseVoice.h"
 #include "dsp/DistortionUnit.h"
 #include "dsp/FastMath.h"
 #include "dsp/Limiters.h"
 #include "dsp/OnePoleTpt.h"
+#include "voices/common/BaseVoice.h"
 #include "voices/common/TailOff.h"
 
 #include <array>

@@ -5,9 +5,9 @@
 #include "AllocationCounter.h"
 #include "VoiceTestSupport.h"
 #include "core/BackgroundWorker.h"
-#include "voices/grain/GranularBuffer.h"
 #include "core/DrumType.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/grain/GranularBuffer.h"
 
 #include <gtest/gtest.h>
 

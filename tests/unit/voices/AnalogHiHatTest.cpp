@@ -1,8 +1,8 @@
 #include "AudioMeasures.h"
 #include "DecayModel.h"
+#include "platform/ClassicRand.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
 #include "voices/hihat/HiHatParameters.h"
-#include "platform/ClassicRand.h"
 
 #include <gtest/gtest.h>
 
