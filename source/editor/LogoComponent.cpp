@@ -116,7 +116,7 @@ void LogoComponent::renderText (float pixelScale, juce::Colour colour)
     // The version line sits between the two title lines.
     const auto area = getLocalBounds().toFloat();
     const auto titleHeight = titleFont.getHeight(), versionHeight = versionFont.getHeight();
-    const auto offset = 0.5f * (titleHeight + versionHeight);
+    const auto offset = 0.5f * titleHeight + versionHeight;
     const auto line = [&] (const juce::String& text, const juce::Font& font, float dy)
     {
         g.setFont (font);

@@ -19,3 +19,15 @@ void VorlaJuceSlider::paint (juce::Graphics& g)
     const auto position = (float) (w * valueToProportionOfLength (getValue()));
     getLookAndFeel().drawLinearSlider (g, 0, 0, w, getHeight(), position, 0.0f, (float) w, getSliderStyle(), *this);
 }
+
+void VorlaJuceSlider::parentHierarchyChanged()
+{
+    juce::Slider::parentHierarchyChanged();
+    resized();
+}
+
+void VorlaJuceSlider::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    resized();
+}

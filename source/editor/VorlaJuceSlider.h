@@ -19,6 +19,11 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The track the thumb follows comes from the look and feel, which a new parent may change
+    // without a resize.
+    void parentHierarchyChanged() override;
+    void lookAndFeelChanged() override;
+
 private:
     const bool centred;
 

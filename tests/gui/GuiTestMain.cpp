@@ -3,10 +3,13 @@
 
 #include "GuiHarness.h"
 
+#include <X11/Xlib.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,8 @@ public:
 
         if (server == 0)
         {
+            // The server goes with the tests, however they end.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
             close (fds[0]);
             const auto fd = std::to_string (fds[1]);
             execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "-noreset",
@@ -87,6 +92,10 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "cannot start Xvfb (install it with tools/setup/install-deps.sh)\n");
         return 1;
     }
+
+    // JUCE leaves X errors to the host's handler (a plug-in lives in someone else's process);
+    // Xlib's own would end the tests over the window hints a bare server does not know.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     // Nothing from the developer's own settings reaches a test.
     GuiHarness::TemporaryHome home;
