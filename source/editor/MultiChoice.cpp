@@ -163,7 +163,8 @@ void MultiChoice::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        createMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+        // Under the control, as a combo box opens, so the list never hides what it changes.
+        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                     [safe = SafePointer<MultiChoice> (this)] (int id)
                                     {
                                         if (safe != nullptr)

@@ -8,8 +8,8 @@
 
 /**
     A choice stepped by clicks: the left half steps down, the right half steps up, both wrapping
-    around; a right click opens the list of all choices. The choice is stored as index / 100,
-    the encoding of the choice parameters.
+    around; a right click opens the list of all choices below the control. The choice is stored
+    as index / 100, the encoding of the choice parameters.
 
     A user's change writes the bound parameter (as one gesture), announces the change with
     event 1001 (kChoiceChanged) and calls onChange; a value from the model is only shown.

@@ -56,6 +56,12 @@ DesktopWindow::DesktopWindow (juce::Component& c) : content (c)
     content.setTopLeftPosition (0, 0);
     content.addToDesktop (0);
     content.setVisible (true);
+
+    // The test window has the keyboard focus, as the window a user works in has: popup menus
+    // close when the program loses it.
+    content.setWantsKeyboardFocus (true);
+    content.toFront (true);
+    content.grabKeyboardFocus();
     pump (10);
 }
 
