@@ -2,10 +2,6 @@
 
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
-#ifndef PULSOR_VERSION_STRING
- #define PULSOR_VERSION_STRING "2.4.0"
-#endif
-
 namespace
 {
 constexpr double kTwoPi = juce::MathConstants<double>::twoPi;

@@ -77,8 +77,6 @@ protected:
     /** A user changed the choice: writes the parameter, posts 1001, calls onChange. */
     virtual void notifyChanged();
 
-    const juce::Font& getFont() const noexcept { return font; }
-
 private:
     void step (int delta);
 

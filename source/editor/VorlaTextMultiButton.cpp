@@ -114,7 +114,7 @@ void VorlaTextMultiButton::mouseDown (const juce::MouseEvent& e)
     if (! isEnabled() || getWidth() <= 0)
         return;
 
-    pressed = hovered = true;
+    pressed = true;
     selected = juce::jlimit (0, count - 1, count * e.x / getWidth());
     repaint();
 
@@ -128,20 +128,8 @@ void VorlaTextMultiButton::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void VorlaTextMultiButton::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    pressed = false;
-    repaint();
-}
-
 void VorlaTextMultiButton::mouseExit (const juce::MouseEvent&)
 {
-    pressed = hovered = false;
+    pressed = false;
     repaint();
-}
-
-void VorlaTextMultiButton::mouseMove (const juce::MouseEvent&)
-{
-    hovered = true;
 }
