@@ -435,3 +435,50 @@ TEST_F (ControlsTest, ClickingTheLogoPlaysItsSlotAtTheNextBlock)
     EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.01f);
 }
 } // namespace
+
+namespace
+{
+juce::FileBrowserComponent* findBrowser (juce::Component& c)
+{
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+        return browser;
+
+    for (auto* child : c.getChildren())
+        if (auto* browser = findBrowser (*child))
+            return browser;
+
+    return nullptr;
+}
+
+juce::FileBrowserComponent* openBrowser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* browser = findBrowser (*desktop.getComponent (i)))
+            return browser;
+
+    return nullptr;
+}
+
+TEST_F (ControlsTest, TheFileChooserIsJucesOwnDialogAndGoesWithItsOwner)
+{
+    ScratchFolder scratch;
+    auto chooser = std::make_unique<AudioFileChooser> ("Choose a sample or a folder", AudioFileFilter ({ "wav" }));
+    bool called = false;
+    chooser->launch (scratch.getFolder(), [&] (const juce::File&) { called = true; });
+
+    ASSERT_TRUE (GuiHarness::pumpUntil ([] { return openBrowser() != nullptr; }));
+    auto* browser = openBrowser();
+    EXPECT_TRUE (chooser->isOpen());
+    EXPECT_TRUE (browser->isFileSuitable (scratch.file ("KICK.WAV")));
+    EXPECT_TRUE (browser->isFileSuitable (scratch.file ("snare.Wav")));
+    EXPECT_FALSE (browser->isFileSuitable (scratch.file ("notes.txt")));
+
+    // The page that owns the chooser goes: the dialog goes with it and nothing is called.
+    chooser.reset();
+    GuiHarness::pump (50);
+    EXPECT_EQ (openBrowser(), nullptr);
+    EXPECT_FALSE (called);
+}
+} // namespace
