@@ -23,7 +23,7 @@ juce_add_plugin(VorlaPulsor2
     LV2URI "${PULSOR_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-target_sources(VorlaPulsor2 PRIVATE source/editor/PluginEntry.cpp)
+target_sources(VorlaPulsor2 PRIVATE source/pages/PluginEntry.cpp)
 
 # Debian's JUCE ignores the LV2URI argument and writes the bare product name into the manifest.
 target_compile_definitions(VorlaPulsor2 PUBLIC

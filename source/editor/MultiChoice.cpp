@@ -60,7 +60,14 @@ void MultiChoice::setIndex (int index)
 
 juce::String MultiChoice::getSelectedText() const
 {
-    return items.isEmpty() ? caption : items[getShownIndex()];
+    const auto outside = ! juce::isPositiveAndBelow (getIndex(), items.size());
+    return items.isEmpty() || (outside && caption.isNotEmpty()) ? caption : items[getShownIndex()];
+}
+
+void MultiChoice::setFont (const juce::Font& newFont)
+{
+    font = newFont;
+    repaint();
 }
 
 void MultiChoice::setCaption (const juce::String& text)

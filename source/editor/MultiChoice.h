@@ -13,8 +13,9 @@
 
     A user's change writes the bound parameter (as one gesture), announces the change with
     event 1001 (kChoiceChanged) and calls onChange; a value from the model is only shown.
-    Painting never changes the value: an index outside the items is drawn clamped. With no
-    items the control is a button that calls onClick. Message thread.
+    Painting never changes the value: an index outside the items shows the caption when there
+    is one, else the nearest item. With no items the control is a button that calls onClick.
+    Message thread.
 */
 class MultiChoice : public Colorable
 {
@@ -45,9 +46,12 @@ public:
     /** Sets the choice without notification; a negative index means the last item. */
     void setIndex (int index);
 
-    /** The shown item's text, or the caption when there are no items. */
+    /** The shown item's text; the caption when there are no items or the index lies outside
+        them and the caption is not empty. */
     juce::String getSelectedText() const;
     void setCaption (const juce::String& text);
+
+    void setFont (const juce::Font& newFont);
 
     int getItemCount() const noexcept { return items.size(); }
     const juce::StringArray& getItems() const noexcept { return items; }

@@ -1,7 +1,5 @@
 #include "PropertyProxy.h"
 
-#include <cstdlib>
-
 namespace
 {
 constexpr int kMillisecondsBeforeSaving = 3000;
@@ -161,21 +159,9 @@ bool PropertyProxy::reload()
 }
 
 //==============================================================================
-int PropertyProxy::nearestGuiSize (int percent) noexcept
-{
-    const auto distance = [percent] (int size) { return std::abs ((juce::int64) size - (juce::int64) percent); };
-    auto best = kDefaultGuiSize;
-
-    for (auto size : kGuiSizes)
-        if (distance (size) < distance (best))
-            best = size;
-
-    return best;
-}
-
 int PropertyProxy::getGuiSize() const
 {
-    return nearestGuiSize (getIntValue (kGuiSize, kDefaultGuiSize));
+    return juce::jlimit (kMinGuiSize, kMaxGuiSize, getIntValue (kGuiSize, kDefaultGuiSize));
 }
 
 int PropertyProxy::getColourScheme() const

@@ -26,9 +26,12 @@ public:
     static constexpr const char* kDrawShadows = "draw_shadows";
     static constexpr const char* kThinLineKnobs = "thin_line_knobs";
 
-    /** The sizes the settings menu offers, in percent, in its order. */
+    /** The sizes the settings menu offers, in percent, in its order. A window whose corner
+        was dragged stores any size between the smallest and the largest. */
     static constexpr std::array<int, 8> kGuiSizes { 100, 75, 50, 25, 125, 150, 175, 200 };
     static constexpr int kDefaultGuiSize = 100;
+    static constexpr int kMinGuiSize = 25;
+    static constexpr int kMaxGuiSize = 200;
     static constexpr int kNumColourSchemes = 9;
     static constexpr int kDefaultColourScheme = 7;
 
@@ -56,7 +59,7 @@ public:
     //==============================================================================
     // Values as the editor uses them, clamped to what the settings menu offers.
 
-    /** One of kGuiSizes: the offered size nearest to the stored one. */
+    /** kMinGuiSize to kMaxGuiSize. */
     int getGuiSize() const;
 
     /** 0 to 8. */
@@ -70,9 +73,6 @@ public:
     /** The stored switch, or nothing when the key is absent (the switch then keeps its value). */
     std::optional<bool> getDrawShadows() const;
     std::optional<bool> getThinLineKnobs() const;
-
-    /** The size from the menu's set nearest to percent. */
-    static int nearestGuiSize (int percent) noexcept;
 
     /** Where the file lies for the current user. */
     static juce::File getSettingsFile();

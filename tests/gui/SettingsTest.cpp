@@ -80,7 +80,7 @@ TEST_F (Settings, StoredValuesAreClampedToWhatTheMenuOffers)
     const Case cases[] = {
         { PropertyProxy::kGuiSize, "0", &PropertyProxy::getGuiSize, 25 },
         { PropertyProxy::kGuiSize, "300", &PropertyProxy::getGuiSize, 200 },
-        { PropertyProxy::kGuiSize, "110", &PropertyProxy::getGuiSize, 100 },
+        { PropertyProxy::kGuiSize, "110", &PropertyProxy::getGuiSize, 110 }, // a dragged corner's size
         { PropertyProxy::kGuiSize, "-2147483648", &PropertyProxy::getGuiSize, 25 },
         { PropertyProxy::kGuiSize, "175", &PropertyProxy::getGuiSize, 175 },
         { PropertyProxy::kColourScheme, "-1", &PropertyProxy::getColourScheme, 0 },
