@@ -125,7 +125,10 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     const juce::ScopedTryLock sl (lock);
 
     if (! sl.isLocked())
+    {
+        droppedBlocks.fetch_add (1, std::memory_order_relaxed);
         return 0;
+    }
 
     outputs = &outs;
     blockInfo = info;
