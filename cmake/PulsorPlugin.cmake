@@ -1,4 +1,4 @@
-# The plug-in in its four formats: the editor and pages on top of pulsor_plugin.
+# The plug-in in its four formats: the wrappers over the editor library and the layers below it.
 
 # Chosen once and never changed: hosts store these in their projects.
 set(PULSOR_LV2_URI "https://vorla-audio.example/plugins/pulsor2")
@@ -23,11 +23,7 @@ juce_add_plugin(VorlaPulsor2
     LV2URI "${PULSOR_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-file(GLOB_RECURSE PULSOR_GUI_SOURCES CONFIGURE_DEPENDS
-    source/editor/*.cpp
-    source/pages/*.cpp)
-
-target_sources(VorlaPulsor2 PRIVATE ${PULSOR_GUI_SOURCES})
+target_sources(VorlaPulsor2 PRIVATE source/pages/PluginEntry.cpp)
 
 # Debian's JUCE ignores the LV2URI argument and writes the bare product name into the manifest.
 target_compile_definitions(VorlaPulsor2 PUBLIC
@@ -37,7 +33,7 @@ target_compile_definitions(VorlaPulsor2 PUBLIC
 # Hosts that name a VST2 plug-in after its file show "VorlaPulsor2", not "libVorlaPulsor2".
 set_target_properties(VorlaPulsor2_VST PROPERTIES PREFIX "")
 
-target_link_libraries(VorlaPulsor2 PUBLIC pulsor_plugin)
+target_link_libraries(VorlaPulsor2 PUBLIC pulsor_editor)
 target_include_directories(VorlaPulsor2 PRIVATE source "${JUCE_MODULES_DIR}" "${PULSOR_VST2_SHIM}")
 
 set(PULSOR_PLUGIN_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/VorlaPulsor2_artefacts/$<CONFIG>")

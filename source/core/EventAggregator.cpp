@@ -91,7 +91,14 @@ void EventAggregator::publish (int id, int value, int nestingLimit)
 
 void EventAggregator::post (int id, int value) noexcept
 {
-    if (isActive())
+    if (! isActive())
+        return;
+
+    if (id == EventIds::kParamChanged && ParamLayout::isValidIndex (value))
+        changedParameters.set (value);
+    else if (id == EventIds::kSlotTriggered && value >= 0 && value < decltype (triggeredValues)::kNumBits)
+        triggeredValues.set (value);
+    else
         enqueue (id, value); // a full queue drops the event, like any undeliverable one
 }
 
@@ -143,6 +150,9 @@ void EventAggregator::deliverQueued()
     while (dequeue (id, value))
         if (isActive())
             deliver (id, value);
+
+    changedParameters.drain ([this] (int index) { if (isActive()) deliver (EventIds::kParamChanged, index); });
+    triggeredValues.drain ([this] (int v) { if (isActive()) deliver (EventIds::kSlotTriggered, v); });
 }
 
 void EventAggregator::timerCallback()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AtomicBitSet.h"
 #include "EventIds.h"
+#include "ParameterArray.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,8 +20,10 @@ class EventListener;
     Events published on the message thread are delivered at once, under this instance's publish
     lock; an event raised while deliveries are in progress is dropped once the nesting depth has
     reached the event's limit. Events published on any other thread (audio, host, background)
-    go into a bounded queue without locks or allocation and are delivered in order on the
-    message thread, so a real-time thread never waits for a listener.
+    wait for the message thread without locks or allocation, so a real-time thread never waits
+    for a listener: parameter changes (1000) and slot triggers (1014) raise a flag per value,
+    so that an automation storm over every parameter loses none of them; other events go into a
+    bounded queue and are delivered in order.
 */
 class EventAggregator : private juce::Timer
 {
@@ -39,7 +43,7 @@ public:
     /** Delivers or queues the event. Any thread; never allocates. */
     void publish (int id, int value, int nestingLimit = EventIds::kDefaultNestingLimit);
 
-    /** Queues the event for the message thread even when called there: the engine's render
+    /** Leaves the event for the message thread even when called there: the engine's render
         path uses it, so a render never delivers while it holds the engine lock. Any thread;
         never allocates or locks. */
     void post (int id, int value) noexcept;
@@ -53,7 +57,9 @@ public:
 
     bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
 
-    /** Delivers what other threads queued. Message thread (also run by the aggregator's timer). */
+    /** Delivers what other threads left: the queue in order, then each changed parameter once
+        (in index order) and each triggered value once. The editor calls it at every tick; the
+        aggregator's own timer runs it too. Message thread. */
     void deliverQueued();
 
     const juce::String& getDebugName() const noexcept { return debugName; }
@@ -84,6 +90,8 @@ private:
     std::vector<std::pair<EventListener*, int>> subscriptions;
 
     std::array<QueuedEvent, kQueueCapacity> queue;
+    AtomicBitSet<ParamLayout::kNumParameters> changedParameters;
+    AtomicBitSet<32> triggeredValues; // note positions 0..23, or slots while the sequencer plays
     std::atomic<size_t> enqueuePosition { 0 };
     std::atomic<size_t> dequeuePosition { 0 };
 

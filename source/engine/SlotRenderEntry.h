@@ -16,8 +16,8 @@ struct SlotRenderEntry
 
     juce::AudioBuffer<float> buffer;
     bool rendered = false;                  // some voice rendered in the current sub-block
-    std::atomic<float> peak { 0.0f };       // highest |sample| of the most recent sub-block
-    std::atomic<bool> peakReset { false };  // set by a meter after reading
+    std::atomic<float> peak { 0.0f };       // highest |sample| since a meter last read it
+    std::atomic<bool> peakReset { false };  // set by a meter after reading: the next block starts anew
     std::atomic<float> gainL { 1.0f }, gainR { 1.0f };
     std::atomic<int> toGroup2 { 0 };        // 0 = group 1, otherwise group 2
 };

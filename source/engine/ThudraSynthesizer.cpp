@@ -2,6 +2,7 @@
 
 #include "dsp/VoiceMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -130,7 +131,10 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     const juce::ScopedTryLock sl (lock);
 
     if (! sl.isLocked())
+    {
+        droppedBlocks.fetch_add (1, std::memory_order_relaxed);
         return 0;
+    }
 
     outputs = &outs;
     blockInfo = info;
@@ -383,14 +387,14 @@ void ThudraSynthesizer::mixSlotsIntoGroups (Segment& segment) noexcept
 
     for (auto& entry : renderEntries)
     {
-        if (! entry.rendered)
-        {
-            entry.peak.store (0.0f, std::memory_order_relaxed);
-            continue;
-        }
+        // A meter reads at its own pace: the highest peak since it last read waits for it, so
+        // that a hit shorter than the meter's frame still shows.
+        const auto peak = entry.rendered ? peakOf (entry.buffer, start, n) : 0.0f;
+        const auto held = entry.peakReset.exchange (false, std::memory_order_relaxed) ? 0.0f : entry.peak.load (std::memory_order_relaxed);
+        entry.peak.store (std::max (held, peak), std::memory_order_relaxed);
 
-        entry.peak.store (peakOf (entry.buffer, start, n), std::memory_order_relaxed);
-        entry.peakReset.store (false, std::memory_order_relaxed);
+        if (! entry.rendered)
+            continue;
 
         const auto toGroup2 = entry.toGroup2.load (std::memory_order_relaxed) != 0;
         mixInto (toGroup2 ? group2 : group1, entry.buffer, entry.gainL, entry.gainR, start, n,

@@ -106,6 +106,9 @@ public:
     SlotRenderEntry& getRenderEntry (int i) noexcept { return renderEntries[(size_t) i]; }
     SequencerClock& getSequencerClock() noexcept { return sequencer; }
     bool isRebuilding() const noexcept { return rebuilding.load(); }
+
+    /** Blocks left silent because another thread held the engine. Any thread. */
+    juce::uint32 getDroppedBlocks() const noexcept { return droppedBlocks.load (std::memory_order_relaxed); }
     InstrumentModel& getModel() noexcept { return model; }
 
     void onEvent (int id, int value) override;
@@ -160,6 +163,7 @@ private:
     std::atomic<int> pendingPatternStart { -1 };
     std::atomic<bool> sequencerStopped { false };
     std::atomic<bool> rateChangeToAnnounce { false };
+    std::atomic<juce::uint32> droppedBlocks { 0 };
     std::array<std::atomic<int>, kNotePositions> noteToSlotMap {};
 
     SequencerClock sequencer;

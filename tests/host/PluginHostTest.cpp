@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -303,6 +305,60 @@ TEST_P (PluginHost, StateSavedAndRestoredThroughTheHost)
     third->setStateInformation (restored.getData(), (int) restored.getSize());
     runOneBlock (*third);
     EXPECT_EQ (stateOf (*third), restored);
+}
+
+TEST_P (PluginHost, TheEditorOpensAndClosesWhileAudioRenders)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    constexpr int blockSize = 256;
+    instance->prepareToPlay (kSampleRate, blockSize);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, heard { 0 };
+
+    // The host's audio thread plays a hit every few blocks throughout.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), blockSize);
+
+        for (int n = 0; ! stop; ++n)
+        {
+            juce::MidiBuffer midi;
+
+            if (n % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (n / 8) % 10, 1.0f), 0);
+
+            instance->processBlock (buffer, midi);
+            heard += buffer.getMagnitude (0, 0, blockSize) > 0.0f ? 1 : 0;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto before = blocks.load();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+        // The plug-in's own window at its design size, inside the host's.
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 600);
+
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_GT (blocks.load() - before, 10) << "the audio kept going while the window opened and closed";
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (heard.load(), 0);
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -1,4 +1,5 @@
 #include "core/EventAggregator.h"
+#include "core/SlotCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -113,12 +114,12 @@ TEST (EventAggregator, OtherThreadsQueueAndTheMessageThreadDeliversInOrder)
 {
     auto aggregator = makeAggregator();
     RecordingListener listener (aggregator, "listener");
-    listener.subscribeTo (EventIds::kSlotTriggered);
+    listener.subscribeTo (EventIds::kKickWaveChanged);
 
     std::thread audio ([&]
                        {
                            for (int i = 0; i < 100; ++i)
-                               aggregator->publish (EventIds::kSlotTriggered, i);
+                               aggregator->publish (EventIds::kKickWaveChanged, i);
                        });
     audio.join();
 
@@ -129,6 +130,41 @@ TEST (EventAggregator, OtherThreadsQueueAndTheMessageThreadDeliversInOrder)
     ASSERT_EQ (listener.received.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ (listener.received[(size_t) i].second, i);
+}
+
+TEST (EventAggregator, ParameterChangesAndTriggersFromOtherThreadsArriveOnceEachWhateverTheirNumber)
+{
+    auto aggregator = makeAggregator();
+    RecordingListener listener (aggregator, "listener");
+    listener.subscribeTo (EventIds::kParamChanged);
+    listener.subscribeTo (EventIds::kSlotTriggered);
+
+    // Far more than any queue holds: every parameter four times, every note position twice.
+    std::thread host ([&]
+                      {
+                          for (int round = 0; round < 4; ++round)
+                              for (int i = ParamLayout::kNumParameters; --i >= 0;)
+                                  aggregator->publish (EventIds::kParamChanged, i, EventIds::kParamChangedNestingLimit);
+
+                          for (int round = 0; round < 2; ++round)
+                              for (int position = 0; position < kNotePositions; ++position)
+                                  aggregator->post (EventIds::kSlotTriggered, position);
+                      });
+    host.join();
+
+    EXPECT_TRUE (listener.received.empty());
+    aggregator->deliverQueued();
+
+    ASSERT_EQ (listener.received.size(), (size_t) (ParamLayout::kNumParameters + kNotePositions));
+
+    for (int i = 0; i < ParamLayout::kNumParameters; ++i)
+        EXPECT_EQ (listener.received[(size_t) i], std::make_pair (EventIds::kParamChanged, i));
+
+    for (int position = 0; position < kNotePositions; ++position)
+        EXPECT_EQ (listener.received[(size_t) (ParamLayout::kNumParameters + position)], std::make_pair (EventIds::kSlotTriggered, position));
+
+    aggregator->deliverQueued();
+    EXPECT_EQ (listener.received.size(), (size_t) (ParamLayout::kNumParameters + kNotePositions));
 }
 
 TEST (EventAggregator, BroadcastReachesEveryInstance)

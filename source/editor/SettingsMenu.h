@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class CalderLookAndFeel;
+class PropertyProxy;
+class VorlaPulsorAudioProcessorEditor;
+
+/**
+    The menu of the per-user display settings that every page opens on a right click or a
+    modifier click: velocity-sensitive dragging, the knob drag mode, the 3d look, the thin knob
+    line, the colour scheme, the product's web page (or, in builds without an address, the about
+    panel) and the window size. Each choice is stored in the settings file at once and
+    announced with event 1010, on which every page and the editor take it up; a size goes to the
+    editor as event 1022. Message thread.
+*/
+namespace SettingsMenu
+{
+enum ItemIds
+{
+    kVelocitySensitive = 1,
+    kCircularDragging = 2, // to 5: knob styles 4 to 7
+    kDrawShadows = 10,
+    kThinLineKnobs = 11,
+    kWebPage = 20,
+    kFirstColourScheme = 100, // to 108
+    kGuiSizeBase = 300        // + percent
+};
+
+/** The product's web page, or empty when the build names none. */
+juce::String webAddress();
+
+/** The menu as the settings are now, the current entries ticked. */
+juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel);
+
+/** Carries out the item chosen (0: dismissed, nothing happens). */
+void handleResult (int id, VorlaPulsorAudioProcessorEditor& editor);
+} // namespace SettingsMenu

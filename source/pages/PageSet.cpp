@@ -1,0 +1,27 @@
+#include "PageSet.h"
+
+#include "editor/GuiPage.h"
+
+namespace PageSet
+{
+namespace
+{
+/** The page of a slot of the given drum type; null where the type has none yet (and for the
+    empty slot): the left column then stays empty. */
+std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor&, int /*drumType*/, int /*slot*/)
+{
+    return {};
+}
+
+/** The full-window sequencer page; null while the build has none (the button then does nothing). */
+std::unique_ptr<GuiPage> makeSequencerPage (VorlaPulsorAudioProcessorEditor&)
+{
+    return {};
+}
+} // namespace
+
+VorlaPulsorAudioProcessorEditor::PageFactory factory()
+{
+    return { makeDrumPage, makeSequencerPage };
+}
+} // namespace PageSet
