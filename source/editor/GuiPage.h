@@ -129,7 +129,6 @@ public:
     /** Runs f once, at least delayMs from now, on the message thread; a call with a non-zero key
         replaces the queued call with the same key. Queued calls go with the page. */
     void callAfterDelay (std::function<void()> f, int delayMs, int key);
-    int getNumQueuedCalls() const noexcept { return (int) delayedCalls.size(); }
 
     //==============================================================================
     void onEvent (int id, int value) override;

@@ -222,14 +222,6 @@ void MixerSection::onEvent (int id, int value)
     SectionPage::onEvent (id, value);
 }
 
-void MixerSection::mouseDown (const juce::MouseEvent& e)
-{
-    SectionPage::mouseDown (e);
-
-    if (auto* parent = getParentComponent())
-        parent->repaint();
-}
-
 void MixerSection::paintBackground (juce::Graphics& g)
 {
     drawSectionBox (g, getLocalBounds().toFloat().reduced (5.0f), 3.0f, {}, false, 0.0f);
@@ -277,7 +269,6 @@ void MixerGroup::buildControls()
 
 void MixerGroup::paint (juce::Graphics& g)
 {
-    // The frame is the mixer's (it lies in its background picture); only the eq's captions here.
     if (! built || getSlotIndex() != kMasterBlock)
         return;
 

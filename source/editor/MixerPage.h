@@ -42,7 +42,6 @@ public:
 
     void textButtonClicked (VorlaTextButton&) override;
     void onEvent (int id, int value) override;
-    void mouseDown (const juce::MouseEvent&) override;
 
 private:
     void paintBackground (juce::Graphics&) override;
@@ -68,11 +67,10 @@ public:
     /** Creates the block's controls; a second call only moves them. */
     void buildControls();
 
+    /** Only the eq's captions: the panel's frame lies in the mixer's background. */
     void paint (juce::Graphics&) override;
 
 private:
-    void paintBackground (juce::Graphics&) override {}
-
     bool built = false;
 };
 
