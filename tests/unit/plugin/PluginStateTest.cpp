@@ -835,23 +835,24 @@ TEST (PluginState, AMorphaSlotComesBackWithItsLengthAndPitch)
     constexpr int kSlot = 0;
     constexpr double kMorphaRate = 44100.0;
 
-    auto preparedAt44k = []
+    auto prepare = [] (VorlaPulsorAudioProcessor& p)
     {
-        auto p = std::make_unique<VorlaPulsorAudioProcessor>();
-        p->setRateAndBufferSizeDetails (kMorphaRate, kBlock);
-        p->prepareToPlay (kMorphaRate, kBlock);
-        return p;
+        p.setRateAndBufferSizeDetails (kMorphaRate, kBlock);
+        p.prepareToPlay (kMorphaRate, kBlock);
     };
 
-    auto source = preparedAt44k();
-    source->getModel().slotTable.setType (kSlot, DrumType::kMorpha);
-    source->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
-    source->setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kLength), 0.25);
-    source->setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kPitch), 0.4);
-    const auto state = save (*source);
+    VorlaPulsorAudioProcessor source;
+    source.getModel().slotTable.setType (kSlot, DrumType::kMorpha);
+    source.getModel().aggregator->publish (EventIds::kSlotTypesChanged, kSlot, 1);
+    prepare (source);
+    source.setParameterValue (ParamLayout::kVelocityDepth, 0.0);
+    source.setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kLength), 0.25);
+    source.setParameterValue (ParamLayout::index (kSlot, MorphaParameters::kPitch), 0.4);
+    const auto state = save (source);
 
     // A fresh instance, its slots built from the defaults, then restored.
-    auto restored = preparedAt44k();
+    auto restored = std::make_unique<VorlaPulsorAudioProcessor>();
+    prepare (*restored);
     restored->setStateInformation (state.getData(), (int) state.getSize());
     auto* restoredSlot = contentsOf<MorphaSlot> (*restored, kSlot);
     ASSERT_NE (restoredSlot, nullptr);
