@@ -153,13 +153,6 @@ TEST_P (PluginHost, SixteenStereoOutputBuses)
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
-    // VST2 has no buses: the host sees 32 output pins in bus order.
-    if (is (Kind::vst2))
-    {
-        EXPECT_EQ (instance->getTotalNumOutputChannels(), kNumOutputChannels);
-        return;
-    }
-
     juce::StringArray expected { "Main stereo bus", "group 1", "group 2" };
 
     for (int i = 1; i <= 10; ++i)
@@ -173,7 +166,10 @@ TEST_P (PluginHost, SixteenStereoOutputBuses)
     for (int b = 0; b < expected.size(); ++b)
     {
         auto* bus = instance->getBus (false, b);
-        EXPECT_EQ (bus->getName(), expected[b]);
+
+        // VST2 has pins, not buses: a host pairs them by their flags and names each pair after
+        // its left pin, labelled with the bus name and the channel.
+        EXPECT_EQ (bus->getName(), is (Kind::vst2) ? expected[b] + " L" : expected[b]);
         EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << bus->getName();
         EXPECT_TRUE (bus->isEnabled()) << bus->getName();
     }
