@@ -173,6 +173,34 @@ TEST_P (PluginHost, SixteenStereoOutputBuses)
         EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << bus->getName();
         EXPECT_TRUE (bus->isEnabled()) << bus->getName();
     }
+
+    if (! is (Kind::vst2))
+        return;
+
+    // What any VST2 host reads, whatever headers it was built with (so the values are written
+    // out here): each pin active with a stereo speaker arrangement, the left one of each pair
+    // marked as its start.
+    struct PinProperties
+    {
+        char label[64];
+        int flags;
+        int arrangementType;
+        char shortLabel[8];
+    };
+
+    constexpr int kGetOutputProperties = 34;
+    constexpr int kPinIsActive = 1, kPinIsStereo = 2, kPinUseSpeaker = 4, kStereoArrangement = 1;
+
+    for (int pin = 0; pin < kNumOutputChannels; ++pin)
+    {
+        PinProperties properties {};
+        ASSERT_EQ (juce::VSTPluginFormat::dispatcher (instance.get(), kGetOutputProperties, pin, 0, &properties, 0.0f), 1) << pin;
+
+        const auto left = pin % 2 == 0;
+        EXPECT_EQ (properties.flags, kPinIsActive | kPinUseSpeaker | (left ? kPinIsStereo : 0)) << pin;
+        EXPECT_EQ (properties.arrangementType, kStereoArrangement) << pin;
+        EXPECT_EQ (juce::String (properties.label), expected[pin / 2] + (left ? " L" : " R")) << pin;
+    }
 }
 
 TEST_P (PluginHost, ParametersWithNamesAndTexts)
