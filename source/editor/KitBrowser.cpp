@@ -113,15 +113,7 @@ void KitBrowser::step (int delta)
 
 bool KitBrowser::load (const KitLibrary::Kit& kit)
 {
-    if (const auto problem = KitLibrary::loadKit (processor, kit); problem.isNotEmpty())
-    {
-        report ("Kit not loaded", problem);
-        return false;
-    }
-
-    lastProblem.clear();
-    repaint();
-    return true;
+    return settle ("Kit not loaded", KitLibrary::loadKit (processor, kit));
 }
 
 bool KitBrowser::loadFile (const juce::File& file)
@@ -134,9 +126,14 @@ bool KitBrowser::loadFile (const juce::File& file)
 
 bool KitBrowser::saveAs (const juce::String& name)
 {
-    if (const auto problem = KitLibrary::saveUserKit (processor, name); problem.isNotEmpty())
+    return settle ("Kit not saved", KitLibrary::saveUserKit (processor, name));
+}
+
+bool KitBrowser::settle (const juce::String& title, const juce::String& problem)
+{
+    if (problem.isNotEmpty())
     {
-        report ("Kit not saved", problem);
+        report (title, problem);
         return false;
     }
 

@@ -57,6 +57,8 @@ public:
 
 private:
     void textButtonClicked (VorlaTextButton&) override;
+    /** True when problem is empty; else reports it under title. */
+    bool settle (const juce::String& title, const juce::String& problem);
     void report (const juce::String& title, const juce::String& problem);
 
     VorlaPulsorAudioProcessor& processor;
