@@ -1,6 +1,7 @@
 // The pages of the synthesised drums in the editor: their controls and read-outs, the kick's
 // waveform and export, the grain source choosers, and a mouse flicking through slots and types.
 
+#include "AudioFileBytes.h"
 #include "EditorFixture.h"
 
 #include "pages/DrumPage.h"
@@ -10,6 +11,7 @@
 #include "voices/grain/GranularBuffer.h"
 #include "voices/kick/KickSlot.h"
 #include "voices/kick/ThudraParameters.h"
+#include "voices/thump/ThumpPlayer.h"
 #include "voices/tom/TomParameters.h"
 
 namespace
@@ -349,5 +351,37 @@ TEST (WaveViews, ShownSpansAndColumnsStayWithinTheData)
                (std::vector<float> { 1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -0.5f, -0.5f }));
     EXPECT_EQ (WaveDrawing::columnMeans (nullptr, 0, 0), (std::vector<float> { 0.0f }));
     EXPECT_EQ (WaveDrawing::durationText (15435, 44100.0), "350ms");
+}
+} // namespace
+
+namespace
+{
+
+TEST_F (DrumPages, AChosenThumpFileIsDecodedAwayAndAnUnreadableOneChangesNothing)
+{
+    openWithPages();
+    auto& kick = dynamic_cast<MainGuiPage&> (select (kKickSlot));
+    auto player = processor.getEngine().getSlot (kKickSlot).getContentsAs<KickSlotContents>()->getThumpPlayer();
+    const auto before = player->currentThump().getName();
+
+    // Not audio: named in the read-out; the entry stays in the list, the thump stays as it was.
+    const auto broken = home.getFolder().getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF, but no wave in it"));
+    kick.openUserPath (broken);
+    ASSERT_TRUE (GuiHarness::pumpUntil ([&] { return kick.getShower().getText() == "cannot read broken"; }));
+    EXPECT_EQ (player->currentThump().getName(), before);
+    EXPECT_EQ (kick.getChooser().getSelectedText(), "broken");
+
+    // An AIFF file with an upper-case extension is offered and loaded.
+    const auto aiff = home.getFolder().getChildFile ("Thud.AIFF");
+    juce::AiffAudioFormat format;
+    const auto bytes = AudioFileBytes::encode (format, AudioFileBytes::sine (1, 4410, 80.0, 44100.0), 44100.0, 16);
+    ASSERT_TRUE (aiff.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_TRUE (kick.getChooser().getFileFilter().accepts (aiff));
+
+    kick.openUserPath (aiff);
+    ASSERT_TRUE (GuiHarness::pumpUntil ([&] { return player->currentThump().getPath() == aiff.getFullPathName(); }));
+    EXPECT_EQ (processor.getModel().lastOpenedThumpFileOrDir, aiff.getFullPathName());
+    EXPECT_EQ (kick.getChooser().getSelectedText(), "Thud");
 }
 } // namespace
