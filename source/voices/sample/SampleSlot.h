@@ -5,7 +5,7 @@
 #include "SamplePlayerVoice.h"
 #include "core/ExtendedTimer.h"
 #include "voices/SlotContents.h"
-#include "voices/spline/SplineEnvelope.h"
+#include "voices/spline/SharedSplineShape.h"
 #include "voices/thump/ThumpData.h"
 
 #include <atomic>
@@ -156,9 +156,9 @@ private:
     juce::CriticalSection workLock;
     SplineEnvelope envelope;
 
-    // Guard what other threads read: the shape, the loaded sample, the reference.
-    mutable juce::CriticalSection shapeLock;
-    SplineShape sampleShape {};
+    // What other threads read: the shape (behind its own lock); the loaded sample and the
+    // reference, behind sampleLock.
+    SharedSplineShape sampleShape;
     mutable juce::CriticalSection sampleLock;
     std::shared_ptr<const RawSample> rawSample;
     ThumpData currentReference;
