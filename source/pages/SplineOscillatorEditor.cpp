@@ -28,6 +28,7 @@ constexpr float kLabelRoomBelow = 23.0f;
 constexpr float kLabelStepLeft = 50.0f;
 constexpr float kLabelStepUp = 20.0f;
 constexpr int kCornerLabelWidth = 200;
+constexpr int kCornerLabelRoomRight = 16; // clear of an end point in the top-right corner
 
 bool hasBar (const SplinePointChain::Point& p, Handle h)
 {
@@ -86,28 +87,51 @@ void SplineOscillatorEditor::setValueLabels (bool on)
     repaint();
 }
 
+juce::String SplineOscillatorEditor::getCornerLabel() const
+{
+    return labelText != nullptr ? labelText() : juce::String();
+}
+
+juce::String SplineOscillatorEditor::getValueLabel (int point) const
+{
+    if (! valueLabels || valueText == nullptr || ! juce::isPositiveAndBelow (point, chain.size()))
+        return {};
+
+    return valueText (chain[point].y);
+}
+
 void SplineOscillatorEditor::setValueTextFunction (std::function<juce::String (double)> f) { valueText = std::move (f); }
 void SplineOscillatorEditor::setLabelFunction (std::function<juce::String()> f) { labelText = std::move (f); }
 void SplineOscillatorEditor::setChangeFunction (std::function<void()> f) { onChange = std::move (f); }
 
 //==============================================================================
+juce::Rectangle<float> SplineOscillatorEditor::shapeArea() const noexcept
+{
+    return getLocalBounds().toFloat().reduced (kInsetPx);
+}
+
 juce::Point<float> SplineOscillatorEditor::toPixels (double x, double y) const noexcept
 {
-    return { (float) (x * getWidth()), (float) (y * getHeight()) };
+    const auto area = shapeArea();
+    return { area.getX() + (float) (x * area.getWidth()), area.getY() + (float) (y * area.getHeight()) };
 }
 
 juce::Point<double> SplineOscillatorEditor::toShape (juce::Point<float> p) const noexcept
 {
-    return { getWidth() > 0 ? (double) p.x / getWidth() : 0.0, getHeight() > 0 ? (double) p.y / getHeight() : 0.0 };
+    const auto area = shapeArea();
+    return { area.getWidth() > 0.0f ? (double) (p.x - area.getX()) / area.getWidth() : 0.0,
+             area.getHeight() > 0.0f ? (double) (p.y - area.getY()) / area.getHeight() : 0.0 };
 }
 
 std::optional<Target> SplineOscillatorEditor::hitTest (juce::Point<float> pixels) const
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
+    const auto area = shapeArea();
+
+    if (area.isEmpty())
         return {};
 
     const auto at = toShape (pixels);
-    const auto reach = [this] (float px) { return SplinePointChain::Reach { px / getWidth(), px / getHeight() }; };
+    const auto reach = [area] (float px) { return SplinePointChain::Reach { px / area.getWidth(), px / area.getHeight() }; };
     return chain.hitTest (at.x, at.y, reach (kPointReachPx), reach (kControlReachPx));
 }
 
@@ -118,9 +142,9 @@ juce::Rectangle<float> SplineOscillatorEditor::barOf (Target t) const
     const auto centre = toPixels (p.xOf (t.handle), p.yOf (t.handle));
 
     if (m.mode == SplinePointChain::kVerticalModulation)
-        return juce::Rectangle<float> (kBarThicknessPx, (float) (m.amount * getHeight())).withCentre (centre);
+        return juce::Rectangle<float> (kBarThicknessPx, (float) m.amount * shapeArea().getHeight()).withCentre (centre);
 
-    return juce::Rectangle<float> ((float) (m.amount * getWidth()), kBarThicknessPx).withCentre (centre);
+    return juce::Rectangle<float> ((float) m.amount * shapeArea().getWidth(), kBarThicknessPx).withCentre (centre);
 }
 
 //==============================================================================
@@ -280,8 +304,8 @@ void SplineOscillatorEditor::mouseDrag (const juce::MouseEvent& e)
         const auto& p = chain[t.index];
         const auto centre = toPixels (p.xOf (t.handle), p.yOf (t.handle));
         const auto vertical = p.modulationOf (t.handle).mode == SplinePointChain::kVerticalModulation;
-        const auto amount = vertical ? 2.0 * std::abs (e.position.y - centre.y) / getHeight()
-                                     : 2.0 * std::abs (e.position.x - centre.x) / getWidth();
+        const auto amount = vertical ? 2.0 * std::abs (e.position.y - centre.y) / shapeArea().getHeight()
+                                     : 2.0 * std::abs (e.position.x - centre.x) / shapeArea().getWidth();
 
         if (chain.setModulationAmount (t, amount))
             edited();
@@ -462,6 +486,6 @@ void SplineOscillatorEditor::paintLabels (juce::Graphics& g) const
     }
 
     if (labelText != nullptr)
-        g.drawText (labelText(), juce::Rectangle<int> (getWidth() - kCornerLabelWidth, 0, kCornerLabelWidth, kLabelHeight),
+        g.drawText (getCornerLabel(), juce::Rectangle<int> (getWidth() - kCornerLabelWidth - kCornerLabelRoomRight, 0, kCornerLabelWidth, kLabelHeight),
                     juce::Justification::topRight, false);
 }

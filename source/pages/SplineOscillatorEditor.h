@@ -74,6 +74,7 @@ public:
     static constexpr float kPointReachPx = 5.0f;
     static constexpr float kControlReachPx = 4.0f;
     static constexpr float kBarThicknessPx = 10.0f;
+    static constexpr float kInsetPx = 6.0f;
 
     SplineOscillatorEditor (const juce::String& name, std::shared_ptr<EventAggregator> aggregator, SplineShapeAccess access,
                             const juce::Font& labelFont);
@@ -91,6 +92,11 @@ public:
     void setChangeFunction (std::function<void()> f);
 
     const SplinePointChain& getChain() const noexcept { return chain; }
+
+    /** The texts paint shows now: the top-right label, and the value label of a point (empty
+        when labels are off). */
+    juce::String getCornerLabel() const;
+    juce::String getValueLabel (int point) const;
     UpdateParamsFromPointsTimer& getWriteBackTimer() noexcept { return writeBackTimer; }
 
     /** The handle under the mouse, and the one last pressed. */
@@ -109,6 +115,10 @@ public:
 
     /** Writes the chain into the stored shape and tells the owner. */
     void writeBack();
+
+    /** Where the shape is drawn: the editor less kInsetPx all round, so that the squares of
+        points on the edges show whole. */
+    juce::Rectangle<float> shapeArea() const noexcept;
 
     /** Pixels of the editor ↔ shape coordinates. */
     juce::Point<float> toPixels (double x, double y) const noexcept;

@@ -100,6 +100,11 @@ public:
     /** Stores the "tune lock note" choice. */
     void setTuneLockNote (bool on);
 
+    /** The files the slot's page steps through (a folder's files, or files dropped together),
+        kept for the next page of the slot; not part of the state. Message thread. */
+    void setBrowseList (juce::StringArray paths) { browseList = std::move (paths); }
+    const juce::StringArray& getBrowseList() const noexcept { return browseList; }
+
     /** Asks for processing 100 ms from now; further requests within that time replace it. */
     void markForProcessing();
 
@@ -175,6 +180,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<double> processedTune { -1.0 };
     double requestedTune = -1.0; // message thread
+    juce::StringArray browseList; // message thread
 
     Worker worker { *this };
 
