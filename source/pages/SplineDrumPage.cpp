@@ -3,6 +3,7 @@
 #include "dsp/DistortionUnit.h"
 #include "editor/VorlaPulsorAudioProcessorEditor.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/ParameterReadout.h"
 
 namespace
 {
@@ -65,14 +66,6 @@ void SplineDrumPage::addEqAndDistortion (juce::Point<int> eq, juce::Point<int> k
 }
 
 //==============================================================================
-juce::String SplineDrumPage::eqText (double v)
-{
-    if (v == 0.5)
-        return "+/- 0";
-
-    return v > 0.5 ? "boost " + juce::String ((v - 0.5) * 2.0, 6) : "cut " + juce::String ((0.5 - v) * 2.0, 6);
-}
-
 juce::String SplineDrumPage::ownText (int, double) const
 {
     return {};
@@ -90,9 +83,9 @@ juce::String SplineDrumPage::readoutText (int index, double value) const
         return choice->getSelectedText();
 
     if (index == kEqLow || index == kEqMid || index == kEqHigh)
-        return eqText (value);
+        return ParameterReadout::eqAmount (value);
 
-    return juce::String (value, 3);
+    return ParameterReadout::plain (value);
 }
 
 void SplineDrumPage::showText (const juce::String& text)

@@ -34,10 +34,6 @@ public:
     ParameterShower& getReadout() noexcept { return readout; }
     LogoComponent& getLogo() noexcept { return *logo; }
 
-    /** An equaliser setting: "+/- 0" at 0.5, else "boost x" or "cut x" with x = 2·|v − 0.5|
-        to six decimals. */
-    static juce::String eqText (double value);
-
     /** What the read-out says for the control at index set to value: the page's own text for
         it, else a choice's item, the equaliser's amount, or the value to three decimals. Empty
         for an index without a control. */

@@ -44,10 +44,6 @@ TEST (MorphaPageTexts, LengthAndPitchLabels)
     EXPECT_EQ (MorphaPage::pitchText (0.0, 0.5), "2587Hz");
     EXPECT_EQ (MorphaPage::pitchText (0.5, 0.5), "1293Hz");
     EXPECT_EQ (MorphaPage::pitchText (1.0, 0.5), "0Hz");
-
-    EXPECT_EQ (SplineDrumPage::eqText (0.5), "+/- 0");
-    EXPECT_EQ (SplineDrumPage::eqText (0.75), "boost 0.500000");
-    EXPECT_EQ (SplineDrumPage::eqText (0.25), "cut 0.500000");
 }
 
 TEST_F (MorphaPageTest, ShowsTheSlotsShapesWithLabelsThatFollowTheParameters)
@@ -104,6 +100,7 @@ TEST_F (MorphaPageTest, KnobsNotifyTheHostAndTheReadOutSpeaksTheirUnits)
 
     // The equaliser reads in boost and cut; other values plainly.
     EXPECT_EQ (p.readoutText (SplineDrumPage::kEqMid, 0.75), "boost 0.500000");
+    EXPECT_EQ (p.readoutText (SplineDrumPage::kEqLow, 0.5), "+/- 0");
     EXPECT_EQ (p.readoutText (SplineDrumPage::kDistortion, 0.25), "0.250");
     EXPECT_EQ (p.readoutText (MorphaPage::kTopPitch, 0.5), "2587Hz");
     EXPECT_EQ (p.readoutText (20, 0.5), "") << "no control at that index";
