@@ -1,9 +1,12 @@
 #include "PageSet.h"
 
+#include "HiHatPage.h"
+#include "MainGuiPage.h"
 #include "MorphaPage.h"
 #include "SamplePlayerPage.h"
+#include "SnarePage.h"
+#include "TomPage.h"
 #include "core/DrumType.h"
-#include "editor/GuiPage.h"
 
 namespace PageSet
 {
@@ -15,6 +18,11 @@ std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor& edit
 {
     switch (drumType)
     {
+        case DrumType::kKick: return std::make_unique<MainGuiPage> (editor, slot);
+        case DrumType::kSnare: return std::make_unique<SnarePage> (editor, slot);
+        case DrumType::kTom: return std::make_unique<TomPage> (editor, slot);
+        case DrumType::kHiHat: return std::make_unique<HiHatPage> (editor, slot);
+        case DrumType::kCymbal: return std::make_unique<CymbalPage> (editor, slot);
         case DrumType::kMorpha: return std::make_unique<MorphaPage> (editor, slot);
         case DrumType::kSample: return std::make_unique<SamplePlayerPage> (editor, slot);
         default: return {};
