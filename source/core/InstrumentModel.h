@@ -2,6 +2,7 @@
 
 #include "BackgroundWorker.h"
 #include "EngineRates.h"
+#include "NoteMap.h"
 #include "SequencerSettings.h"
 #include "SlotTable.h"
 #include "core/EventAggregator.h"
@@ -22,6 +23,9 @@ struct InstrumentModel
 
     ParameterArray params;
     SlotTable slotTable;
+
+    /** How MIDI notes choose slots; saved with the state. Written on the message thread. */
+    std::atomic<NoteMap::Kind> noteMap { NoteMap::Kind::classic };
     SequencerSettings sequencer;
     EngineRates rates;
     std::shared_ptr<EventAggregator> aggregator;

@@ -387,6 +387,12 @@ void VorlaPulsorAudioProcessor::parameterNamesChanged()
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
 }
 
+void VorlaPulsorAudioProcessor::setNoteMap (NoteMap::Kind map)
+{
+    if (model.noteMap.exchange (map) != map)
+        model.aggregator->publish (EventIds::kRefreshDisplay, 1);
+}
+
 void VorlaPulsorAudioProcessor::setCurrentProgram (int)
 {
     engine->refreshSlot (-1);

@@ -78,6 +78,9 @@ public:
         Message thread. */
     void adoptHostSampleRate (double fallbackRate = 0.0);
 
+    /** Switches how MIDI notes choose slots and tells the pages. Message thread. */
+    void setNoteMap (NoteMap::Kind map);
+
     void onEvent (int id, int value) override;
 
     /** Waits until the grain textures asked for so far are built (starting them if the first

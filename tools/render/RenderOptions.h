@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NoteMap.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -45,6 +47,9 @@ struct RenderOptions
 
     juce::File stateFile;
     juce::File saveStateFile;
+
+    /** How notes choose slots; unset keeps what the state (or a new instance) has. */
+    std::optional<NoteMap::Kind> noteMap;
 
     bool showHelp = false;
 };
