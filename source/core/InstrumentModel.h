@@ -22,6 +22,10 @@ struct InstrumentModel
         : aggregator (std::move (eventAggregator)) {}
 
     ParameterArray params;
+
+    /** What each parameter holds in a new instance, a slot's block as its type's voices wrote it
+        when the slot was last given its type: where hosts reset a parameter to. */
+    ParameterArray defaults;
     SlotTable slotTable;
 
     /** How MIDI notes choose slots; saved with the state. Written on the message thread. */

@@ -29,11 +29,6 @@ std::vector<std::vector<GmNote>> generalMidiGroups (int type)
     }
 }
 
-const char* typeWord (int type) noexcept
-{
-    return type == DrumType::kHiHat ? "hat" : DrumType::name (type);
-}
-
 
 /** Calls visit (note, target) for each General MIDI note a slot of the table answers, each
     type's notes in the order they are listed. */
@@ -100,39 +95,6 @@ std::array<Target, kNotePositions> classicTargets (const SlotTable& table)
     }
 
     return targets;
-}
-
-juce::String slotNoteName (const SlotTable& table, const Target& target)
-{
-    if (target.slot < 0 || target.slot >= kNumUserSlots)
-        return {};
-
-    const auto type = table.type (target.slot);
-
-    if (type == DrumType::kEmpty)
-        return {};
-    int numOfType = 0, number = 0;
-
-    for (int i = 0; i < kNumUserSlots; ++i)
-    {
-        if (table.type (i) == type)
-        {
-            ++numOfType;
-
-            if (i == target.slot)
-                number = numOfType;
-        }
-    }
-
-    juce::String name (typeWord (type));
-
-    if (numOfType > 1)
-        name << " " << number;
-
-    if (type == DrumType::kHiHat)
-        name << (target.open ? " open" : " closed");
-
-    return name;
 }
 
 const char* keyOf (Kind kind) noexcept

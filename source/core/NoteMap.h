@@ -2,8 +2,6 @@
 
 #include "SlotTable.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 
 /**
@@ -47,10 +45,6 @@ int generalMidiNoteOf (const SlotTable& table, Target target);
     hi-hat's second position is its open note); none above the last slot's first position. Any
     thread. */
 std::array<Target, kNotePositions> classicTargets (const SlotTable& table);
-
-/** What a piano roll shows for a slot: the type in words, numbered when the kit has several of
-    the type ("kick 1"), a hi-hat's note "closed" or "open" ("hat closed", "hat 2 open"). */
-juce::String slotNoteName (const SlotTable& table, const Target& target);
 
 /** The state's and pulsor-render's names of the maps: "classic", "gm". */
 const char* keyOf (Kind kind) noexcept;

@@ -1,5 +1,4 @@
-// The note maps: which slot a MIDI note plays, classic and General MIDI, and the names a piano
-// roll shows for them.
+// The note maps: which slot a MIDI note plays, classic and General MIDI.
 
 #include "core/NoteMap.h"
 
@@ -95,23 +94,6 @@ TEST (NoteMap, ClassicPositionsFollowTheFirstNotes)
     const auto lastHat = NoteMap::classicTargets (Kit ({ K, K, K, K, K, K, K, K, K, H }).table);
     EXPECT_EQ (lastHat[9].slot, 9);
     EXPECT_EQ (lastHat[10].slot, -1);
-}
-
-TEST (NoteMap, NamesForAPianoRoll)
-{
-    const Kit kit ({ K, K, K, H, S, T, M, E, H, C });
-    const auto& table = kit.table;
-
-    const std::pair<Target, const char*> cases[] = {
-        { { 0 }, "kick 1" }, { { 2 }, "kick 3" }, { { 3 }, "hat 1 closed" }, { { 8, true }, "hat 2 open" },
-        { { 4 }, "snare" }, { { 5 }, "tom" }, { { 6 }, "morpha" }, { { 9 }, "cymbal" },
-        { { 7 }, "" }, { { -1 }, "" }, { { 10 }, "" }
-    };
-
-    for (auto [target, name] : cases)
-        EXPECT_EQ (NoteMap::slotNoteName (table, target), name) << target.slot;
-
-    EXPECT_EQ (NoteMap::slotNoteName (Kit ({ H, K, S, T, C, E, E, E, E, E }).table, { 0 }), "hat closed");
 }
 
 TEST (NoteMap, TheGeneralMidiNoteOfASlotIsItsFirstListed)
