@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrumSlot.h"
+#include "KitChangeGate.h"
 #include "SequencerClock.h"
 #include "SlotRenderEntry.h"
 #include "core/EventAggregator.h"
@@ -114,6 +115,9 @@ public:
     SequencerClock& getSequencerClock() noexcept { return sequencer; }
     bool isRebuilding() const noexcept { return rebuilding.load(); }
 
+    /** Closed by the message thread while it replaces the whole kit (see KitChangeGate). */
+    KitChangeGate& getKitGate() noexcept { return kitGate; }
+
     /** Blocks left silent because another thread held the engine. Any thread. */
     juce::uint32 getDroppedBlocks() const noexcept { return droppedBlocks.load (std::memory_order_relaxed); }
     InstrumentModel& getModel() noexcept { return model; }
@@ -172,6 +176,8 @@ private:
     std::atomic<bool> sequencerStopped { false };
     std::atomic<bool> rateChangeToAnnounce { false };
     std::atomic<juce::uint32> droppedBlocks { 0 };
+    KitChangeGate kitGate;
+
     // Targets packed as 2 · slot + open, −1 for none, so that each is one atomic.
     std::array<std::atomic<int>, kNotePositions> noteToSlotMap {};
     std::array<std::atomic<int>, NoteMap::kNumMidiNotes> generalMidiMap {};

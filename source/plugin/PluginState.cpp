@@ -188,6 +188,9 @@ public:
         if (const auto map = model.noteMap.load(); map != NoteMap::Kind::classic)
             xml.addPlainAttribute (kNoteMapKey, NoteMap::keyOf (map));
 
+        if (processor.getKitName().isNotEmpty())
+            xml.addAttribute ("kit_name", processor.getKitName());
+
         // The slots' shapes follow the root's attributes, in the order the slots gave them.
         for (auto& [name, shape] : shapes)
             writeSplineElement (name, shape);
@@ -330,6 +333,7 @@ public:
         readSequencerSettings();
         readNoteMap();
         readPatterns();
+        processor.setKitName (stringAttribute ("kit_name"));
 
         model.slotTable.recomputeFirstNotes();
 
@@ -551,6 +555,11 @@ private:
 
 namespace PluginState
 {
+size_t maxDocumentBytes() noexcept
+{
+    return kMaxStateBytes;
+}
+
 std::optional<double> parseDouble (std::string_view text)
 {
     text = trimBlanks (text);

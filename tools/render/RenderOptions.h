@@ -47,11 +47,13 @@ struct RenderOptions
 
     juce::File stateFile;
     juce::File saveStateFile;
+    juce::String kitName; // a factory or user kit, or the path of a kit file
 
     /** How notes choose slots; unset keeps what the state (or a new instance) has. */
     std::optional<NoteMap::Kind> noteMap;
 
     bool showHelp = false;
+    bool listKits = false;
 };
 
 /** The options, or the one-line reason they cannot be used. */
