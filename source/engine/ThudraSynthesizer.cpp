@@ -357,13 +357,13 @@ void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
 
 void ThudraSynthesizer::noteOn (const juce::MidiMessage& m)
 {
-    followHostSampleRate();
-
     playTarget (noteTarget (m.getNoteNumber()), m.getFloatVelocity());
 }
 
 void ThudraSynthesizer::playTarget (NoteMap::Target target, float velocity)
 {
+    followHostSampleRate();
+
     if (target.slot < 0)
         return;
 
