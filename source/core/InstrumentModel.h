@@ -2,6 +2,7 @@
 
 #include "BackgroundWorker.h"
 #include "EngineRates.h"
+#include "NoteMap.h"
 #include "SequencerSettings.h"
 #include "SlotTable.h"
 #include "core/EventAggregator.h"
@@ -21,7 +22,14 @@ struct InstrumentModel
         : aggregator (std::move (eventAggregator)) {}
 
     ParameterArray params;
+
+    /** What each parameter holds in a new instance, a slot's block as its type's voices wrote it
+        when the slot was last given its type: where hosts reset a parameter to. */
+    ParameterArray defaults;
     SlotTable slotTable;
+
+    /** How MIDI notes choose slots; saved with the state. Written on the message thread. */
+    std::atomic<NoteMap::Kind> noteMap { NoteMap::Kind::classic };
     SequencerSettings sequencer;
     EngineRates rates;
     std::shared_ptr<EventAggregator> aggregator;

@@ -23,7 +23,7 @@ juce::String webAddress()
     return PULSOR_WEB_ADDRESS;
 }
 
-juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel)
+juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap)
 {
     juce::PopupMenu menu;
     menu.addItem (kVelocitySensitive, "Velocity-sensitive mode", true, settings.isVelocitySensitive());
@@ -46,6 +46,11 @@ juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& 
         schemes.addItem (kFirstColourScheme + n, names[n], true, settings.getColourScheme() == n);
 
     menu.addSubMenu ("color schema", schemes);
+
+    juce::PopupMenu noteMaps;
+    noteMaps.addItem (kClassicNoteMap, "classic", true, noteMap == NoteMap::Kind::classic);
+    noteMaps.addItem (kGeneralMidiNoteMap, "General MIDI", true, noteMap == NoteMap::Kind::generalMidi);
+    menu.addSubMenu ("note map", noteMaps);
     menu.addSeparator();
     menu.addItem (kWebPage, webAddress().isNotEmpty() ? webAddress() : juce::String ("about VorlaPulsor2"));
     menu.addSeparator();
@@ -95,6 +100,12 @@ void handleResult (int id, VorlaPulsorAudioProcessorEditor& editor)
             settings.setValue (PropertyProxy::kThinLineKnobs, lookAndFeel.drawsThinLineKnobs() ? 0 : 1);
             lookAndFeel.setThinLineKnobs (settings.getThinLineKnobs().value_or (true));
             break;
+
+        case kClassicNoteMap:
+        case kGeneralMidiNoteMap:
+            // Not a display setting: the instance keeps it in its state.
+            editor.getProcessor().setNoteMap (id == kGeneralMidiNoteMap ? NoteMap::Kind::generalMidi : NoteMap::Kind::classic);
+            return;
 
         case kWebPage:
             if (webAddress().isNotEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NoteMap.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CalderLookAndFeel;
@@ -12,7 +14,8 @@ class VorlaPulsorAudioProcessorEditor;
     line, the colour scheme, the product's web page (or, in builds without an address, the about
     panel) and the window size. Each choice is stored in the settings file at once and
     announced with event 1010, on which every page and the editor take it up; a size goes to the
-    editor as event 1022. Message thread.
+    editor as event 1022. Beside them, the instance's note map (classic or General MIDI), which
+    the instance's state keeps. Message thread.
 */
 namespace SettingsMenu
 {
@@ -23,6 +26,8 @@ enum ItemIds
     kDrawShadows = 10,
     kThinLineKnobs = 11,
     kWebPage = 20,
+    kClassicNoteMap = 30,
+    kGeneralMidiNoteMap = 31,
     kFirstColourScheme = 100, // to 108
     kGuiSizeBase = 300        // + percent
 };
@@ -31,7 +36,7 @@ enum ItemIds
 juce::String webAddress();
 
 /** The menu as the settings are now, the current entries ticked. */
-juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel);
+juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap);
 
 /** Carries out the item chosen (0: dismissed, nothing happens). */
 void handleResult (int id, VorlaPulsorAudioProcessorEditor& editor);

@@ -381,7 +381,7 @@ void VorlaPulsorAudioProcessorEditor::hideSequencerPage()
 void VorlaPulsorAudioProcessorEditor::showSettingsMenu (juce::Component& page, juce::Point<int> at)
 {
     // The page as target gives the menu the window's scale; it opens where the click was.
-    SettingsMenu::create (settings, lookAndFeel)
+    SettingsMenu::create (settings, lookAndFeel, processor.getModel().noteMap.load())
         .showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (&page)
                             .withTargetScreenArea ({ at.x, at.y, 1, 1 }),

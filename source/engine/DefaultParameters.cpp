@@ -12,7 +12,13 @@ void writeDefaultParameters (ParameterArray& params)
     params.fill (0.5);
 
     for (int slot = 0; slot < kNumEngineSlots; ++slot)
-        params.store (ParamLayout::index (slot, ParamLayout::kSlotStereo), ParamLayout::asHostValue (kStereoChoice));
+        writeFreshSlotDefaults (params, slot);
 
     writeMixerDefaults (params);
+}
+
+void writeFreshSlotDefaults (ParameterArray& params, int slot)
+{
+    for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
+        params.store (ParamLayout::index (slot, p), p == ParamLayout::kSlotStereo ? ParamLayout::asHostValue (kStereoChoice) : 0.5);
 }

@@ -1,5 +1,6 @@
 #include "DrumSlot.h"
 
+#include "DefaultParameters.h"
 #include "VoiceFactory.h"
 #include "platform/ClassicRand.h"
 
@@ -78,6 +79,9 @@ void DrumSlot::setType (int newType)
     type.store (DrumType::isValid (newType) ? newType : DrumType::kEmpty, std::memory_order_relaxed);
 
     auto fresh = buildSlotContents (getType(), { *model, index });
+
+    // The voices write their defaults over a fresh block: where hosts reset this type's values.
+    writeFreshSlotDefaults (model->defaults, index);
     fresh->initDefaultParameters();
     auto* live = fresh.get();
     swapContents (std::move (fresh));

@@ -19,6 +19,16 @@ constexpr int kSequencerStopRefreshDelayMs = 500;
 constexpr int kEngineTimerMs = 100;
 constexpr float kSqrtHalf = 0.70710678f;
 
+int pack (NoteMap::Target target) noexcept
+{
+    return target.slot < 0 ? -1 : 2 * target.slot + (target.open ? 1 : 0);
+}
+
+NoteMap::Target unpack (int packed) noexcept
+{
+    return packed < 0 ? NoteMap::Target {} : NoteMap::Target { packed / 2, (packed & 1) != 0 };
+}
+
 /** A new instance routes slots 0 to 2 (the kicks) to group 1, the rest to group 2. */
 constexpr int kFirstGroup2Slot = 3;
 
@@ -186,8 +196,7 @@ void ThudraSynthesizer::applyPendingRequests()
 
     if (audition >= 0 && ! rebuilding)
     {
-        const auto note = model.slotTable.firstNote (audition);
-        noteOn (juce::MidiMessage::noteOn (1, note, 1.0f));
+        playTarget ({ audition, false }, 1.0f);
     }
 
     const auto pattern = pendingPatternStart.exchange (-1);
@@ -286,8 +295,13 @@ void ThudraSynthesizer::playStep (int slot, bool open)
     if (rebuilding)
         return;
 
-    const auto note = model.slotTable.firstNote (slot) + (open ? 1 : 0);
-    noteOn (juce::MidiMessage::noteOn (1, note, 1.0f));
+    // A step plays the slot's note position of the classic map whatever map MIDI uses: the
+    // open byte of a slot without an open note plays the next slot's position.
+    const auto position = model.slotTable.firstNote (slot) + (open ? 1 : 0);
+
+    if (position < kNotePositions)
+        playTarget (unpack (noteToSlotMap[(size_t) position].load (std::memory_order_relaxed)), 1.0f);
+
     model.aggregator->post (EventIds::kSlotTriggered, slot);
 }
 
@@ -316,7 +330,12 @@ void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
         if (! rebuilding)
             noteOn (m);
 
-        model.aggregator->post (EventIds::kSlotTriggered, m.getNoteNumber() % kNotePositions);
+        // The pages light a slot from the note position of the classic map; a General MIDI note
+        // tells them the position of the slot it plays, and nothing when it plays none.
+        if (model.noteMap.load (std::memory_order_relaxed) == NoteMap::Kind::classic)
+            model.aggregator->post (EventIds::kSlotTriggered, m.getNoteNumber() % kNotePositions);
+        else if (const auto target = noteTarget (m.getNoteNumber()); target.slot >= 0)
+            model.aggregator->post (EventIds::kSlotTriggered, model.slotTable.firstNote (target.slot) + (target.open ? 1 : 0));
     }
     else if (m.isNoteOff())
     {
@@ -338,20 +357,20 @@ void ThudraSynthesizer::handleMidiEvent (const juce::MidiMessage& m)
 
 void ThudraSynthesizer::noteOn (const juce::MidiMessage& m)
 {
+    playTarget (noteTarget (m.getNoteNumber()), m.getFloatVelocity());
+}
+
+void ThudraSynthesizer::playTarget (NoteMap::Target target, float velocity)
+{
     followHostSampleRate();
 
-    const auto position = m.getNoteNumber() % kNotePositions;
-    const auto slotIndex = noteToSlot (position);
-
-    if (slotIndex < 0)
+    if (target.slot < 0)
         return;
 
-    auto& slot = slots[(size_t) slotIndex];
+    auto& slot = slots[(size_t) target.slot];
 
-    if (! slot.isReady())
-        return;
-
-    slot.playNote (*this, m.getFloatVelocity(), position > 0 && noteToSlot (position - 1) == slotIndex);
+    if (slot.isReady())
+        slot.playNote (*this, velocity, target.open);
 }
 
 void ThudraSynthesizer::startVoice (juce::SynthesiserVoice& voice, float velocity)
@@ -522,34 +541,30 @@ int ThudraSynthesizer::noteToSlot (int position) const noexcept
     if (position < 0 || position >= kNotePositions)
         return -1;
 
-    return noteToSlotMap[(size_t) position].load (std::memory_order_relaxed);
+    return unpack (noteToSlotMap[(size_t) position].load (std::memory_order_relaxed)).slot;
+}
+
+NoteMap::Target ThudraSynthesizer::noteTarget (int note) const noexcept
+{
+    if (note < 0 || note >= NoteMap::kNumMidiNotes)
+        return {};
+
+    if (model.noteMap.load (std::memory_order_relaxed) == NoteMap::Kind::generalMidi)
+        return unpack (generalMidiMap[(size_t) note].load (std::memory_order_relaxed));
+
+    return unpack (noteToSlotMap[(size_t) (note % kNotePositions)].load (std::memory_order_relaxed));
 }
 
 void ThudraSynthesizer::recomputeNoteToSlot() noexcept
 {
-    for (int k = 0; k < kNotePositions; ++k)
-    {
-        int owner = -1;
+    const auto classic = NoteMap::classicTargets (model.slotTable);
+    const auto generalMidi = NoteMap::generalMidiTargets (model.slotTable);
 
-        for (int i = 0; i < kNumUserSlots; ++i)
-        {
-            const auto first = model.slotTable.firstNote (i);
+    for (size_t k = 0; k < classic.size(); ++k)
+        noteToSlotMap[k].store (pack (classic[k]), std::memory_order_relaxed);
 
-            if (first == k)
-            {
-                owner = i;
-                break;
-            }
-
-            if (first > k)
-            {
-                owner = i - 1;
-                break;
-            }
-        }
-
-        noteToSlotMap[(size_t) k].store (owner, std::memory_order_relaxed);
-    }
+    for (size_t n = 0; n < generalMidi.size(); ++n)
+        generalMidiMap[n].store (pack (generalMidi[n]), std::memory_order_relaxed);
 }
 
 bool ThudraSynthesizer::setParameter (int index, double value)

@@ -7,6 +7,7 @@
 #include "core/EventAggregator.h"
 #include "core/ExtendedTimer.h"
 #include "core/InstrumentModel.h"
+#include "core/NoteMap.h"
 #include "mixer/GroupStrip.h"
 #include "mixer/SendEcho.h"
 #include "mixer/SendReverb.h"
@@ -67,8 +68,12 @@ public:
         silent: the audio thread never waits for it. Audio thread. */
     juce::uint32 renderBlock (const OutputChannels& outputs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info);
 
-    /** Plays the slot mapped to the message's note. Audio thread, under the engine lock. */
+    /** Plays the slot the instance's note map gives the message's note. Audio thread, under the
+        engine lock. */
     void noteOn (const juce::MidiMessage& message);
+
+    /** The slot a MIDI note plays in the instance's current note map. Any thread. */
+    NoteMap::Target noteTarget (int note) const noexcept;
 
     /** Stores a parameter and refreshes what depends on it: the slot gains, or the slot or
         strip of its block. False, storing nothing, for an index outside the array or a value
@@ -99,8 +104,10 @@ public:
     /** Starts a voice with the engine's shared sound, channel 1, note 0. Audio thread. */
     void startVoice (juce::SynthesiserVoice& voice, float velocity) override;
 
-    /** Slot index of a note position, −1 for none. Any thread. */
+    /** Slot index of a note position in the classic map, −1 for none. Any thread. */
     int noteToSlot (int position) const noexcept;
+
+    /** Derives both note maps from the slot table. Message thread. */
     void recomputeNoteToSlot() noexcept;
 
     DrumSlot& getSlot (int i) noexcept { return slots[(size_t) i]; }
@@ -154,6 +161,7 @@ private:
     void refreshAfterReload (bool stateLoaded);
     double currentStepLength() const noexcept;
     void playStep (int slot, bool open) override;
+    void playTarget (NoteMap::Target target, float velocity);
 
     InstrumentModel& model;
     ParameterArray& params;
@@ -169,7 +177,10 @@ private:
     std::atomic<bool> rateChangeToAnnounce { false };
     std::atomic<juce::uint32> droppedBlocks { 0 };
     KitChangeGate kitGate;
+
+    // Targets packed as 2 · slot + open, −1 for none, so that each is one atomic.
     std::array<std::atomic<int>, kNotePositions> noteToSlotMap {};
+    std::array<std::atomic<int>, NoteMap::kNumMidiNotes> generalMidiMap {};
 
     SequencerClock sequencer;
 

@@ -3,9 +3,12 @@
 #include "core/DrumType.h"
 #include "core/ParameterArray.h"
 #include "engine/VoiceFactory.h"
+#include "mixer/MixerParameters.h"
 
 namespace
 {
+constexpr const char* kUnused = " (unused)";
+
 const char* sharedSlotParameterName (int p)
 {
     switch (p)
@@ -13,7 +16,6 @@ const char* sharedSlotParameterName (int p)
         case ParamLayout::kSlotStereo: return "stereo";
         case ParamLayout::kSlotPan: return "pan";
         case ParamLayout::kSlotVolume: return "volume";
-        case ParamLayout::kSlotGroup: return "group";
         default: return nullptr;
     }
 }
@@ -26,10 +28,44 @@ juce::String slotParameterName (int slot, int p, int type)
         if (entry.offset == p && entry.hostName != nullptr)
             return name + " " + entry.hostName;
 
-    if (auto* shared = sharedSlotParameterName (p))
-        return name + shared;
+    // Every drum is panned, levelled and set to mono or stereo; the empty slot has nothing to
+    // set, and the engine reads no "group" value (the routing is the mixer's).
+    if (auto* shared = sharedSlotParameterName (p); shared != nullptr && DrumType::isValid (type) && type != DrumType::kEmpty)
+        return name + " " + shared;
 
-    return name + "_" + juce::String (p);
+    return name + kUnused;
+}
+
+/** The strips' values in words; the mixer page labels some by their control only. */
+const char* stripWord (int p)
+{
+    using namespace StripParameters;
+
+    switch (p)
+    {
+        case kReverbSend: return "reverb";
+        case kEchoSend: return "echo";
+        case kDistortion: return "dist";
+        case kDistortionType: return "dist type";
+        case kDrive: return "drive";
+        case kLimiter: return "limiter";
+        case kCompressor: return "comp";
+        case kEqLow: return "low eq";
+        case kEqMid: return "mid eq";
+        case kEqHigh: return "high eq";
+        case kVelocityDepth: return "velocity";
+        default: return nullptr;
+    }
+}
+
+template <size_t N>
+juce::String mixerParameterName (const char* blockName, int p, const MixerParameter (&table)[N], bool labelIsWord)
+{
+    for (auto& entry : table)
+        if (entry.offset == p)
+            return juce::String (blockName) + " " + (labelIsWord ? entry.label : stripWord (p));
+
+    return juce::String (blockName) + kUnused;
 }
 } // namespace
 
@@ -46,14 +82,13 @@ juce::String composeParameterName (int index, int slotTypeOfIndex)
     if (block < kNumUserSlots)
         return slotParameterName (block, p, slotTypeOfIndex);
 
-    if (block == kReverbBlock || block == kEchoBlock)
-        return "param" + juce::String (block) + "_" + juce::String (p);
-
-    if (block == kGroup1Block)
-        return "group 1 " + juce::String (p);
-
-    if (block == kGroup2Block)
-        return "group 2 " + juce::String (p);
-
-    return "empty param";
+    switch (block)
+    {
+        case kReverbBlock: return mixerParameterName ("reverb", p, ReverbParameters::kTable, true);
+        case kEchoBlock: return mixerParameterName ("echo", p, EchoParameters::kTable, true);
+        case kGroup1Block: return mixerParameterName ("group 1", p, StripParameters::kGroup1Table, false);
+        case kGroup2Block: return mixerParameterName ("group 2", p, StripParameters::kGroup2Table, false);
+        case kMasterBlock: return mixerParameterName ("master", p, StripParameters::kMasterTable, false);
+        default: return "empty param";
+    }
 }

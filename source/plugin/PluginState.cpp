@@ -15,6 +15,7 @@
 namespace
 {
 constexpr std::string_view kRootName = "Pulsor";
+constexpr std::string_view kNoteMapKey = "note_map";
 constexpr std::string_view kSequencerElement = "sequencerDataElement";
 constexpr std::string_view kTrigPrefix = "sequencerData_trig_";
 constexpr std::string_view kOpenPrefix = "sequencerData_open_";
@@ -182,6 +183,11 @@ public:
         xml.addPlainAttribute ("sequencerShuffle", Number ((double) sequencer.sequencerShuffle.load()));
         xml.addPlainAttribute ("sequencerType", Number (sequencer.sequencerType.load()));
 
+        // Only a map other than the classic one is written: older readers ignore it, and a
+        // classic instance saves what it always saved.
+        if (const auto map = model.noteMap.load(); map != NoteMap::Kind::classic)
+            xml.addPlainAttribute (kNoteMapKey, NoteMap::keyOf (map));
+
         if (processor.getKitName().isNotEmpty())
             xml.addAttribute ("kit_name", processor.getKitName());
 
@@ -325,6 +331,7 @@ public:
             engine.getRenderEntry (j).toGroup2 = intAttribute (Key ("instrument_buffer_to_group_", j), 0);
 
         readSequencerSettings();
+        readNoteMap();
         readPatterns();
         processor.setKitName (stringAttribute ("kit_name"));
 
@@ -490,6 +497,13 @@ private:
         sequencer.sequencerShuffle = shuffleValue.has_value() ? asFloat (*shuffleValue).value_or (0.0f) : 0.0f;
 
         sequencer.sequencerType = intAttribute ("sequencerType", 0);
+    }
+
+    void readNoteMap()
+    {
+        const auto* map = rootAttribute (kNoteMapKey);
+        const auto gm = map != nullptr && *map == NoteMap::keyOf (NoteMap::Kind::generalMidi);
+        model.noteMap = gm ? NoteMap::Kind::generalMidi : NoteMap::Kind::classic;
     }
 
     void readPatterns()

@@ -3,6 +3,7 @@
 #include "ParameterNames.h"
 #include "PluginState.h"
 #include "engine/DefaultParameters.h"
+#include "voices/ParameterReadout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,23 +73,30 @@ public:
 
     float getValue() const override { return processor.getParameterValue (index); }
     void setValue (float newValue) override { processor.setParameterValue (index, newValue); }
-    float getDefaultValue() const override { return 0.0f; }
+
+    // Where a fresh slot of the current type starts.
+    float getDefaultValue() const override { return static_cast<float> (processor.getModel().defaults.value (index)); }
 
     juce::String getName (int maximumLength) const override
     {
         return processor.getParameterNameText (index).substring (0, maximumLength);
     }
 
-    // The host's label is the name itself, as the instrument has always shown it.
-    juce::String getLabel() const override { return processor.getParameterNameText (index); }
+    // The value texts carry their units; a label would be shown after them.
+    juce::String getLabel() const override { return {}; }
 
     juce::String getText (float value, int maximumLength) const override
     {
-        return juce::String::formatted ("%.4f", (double) value).substring (0, maximumLength);
+        return processor.getParameterValueText (index, value).substring (0, maximumLength);
     }
 
     juce::String getCurrentValueAsText() const override { return processor.getParameterValueText (index); }
-    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+
+    // A text that is none of the parameter's leaves the value as it is.
+    float getValueForText (const juce::String& text) const override
+    {
+        return static_cast<float> (processor.getParameterValueForText (index, text).value_or (getValue()));
+    }
     bool isAutomatable() const override { return isParameterAutomatableAt (index); }
 
 private:
@@ -131,6 +139,7 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
     workerHeld = true;
 
     writeDefaultParameters (model.params);
+    writeDefaultParameters (model.defaults);
     engine = std::make_unique<ThudraSynthesizer> (model);
 
     for (int i = 0; i < ParamLayout::kNumParameters; ++i)
@@ -368,12 +377,29 @@ juce::String VorlaPulsorAudioProcessor::getParameterNameText (int index) const
     return composeParameterName (index, type);
 }
 
-juce::String VorlaPulsorAudioProcessor::getParameterValueText (int index) const
+juce::String VorlaPulsorAudioProcessor::getParameterValueText (int index, double value) const
 {
     if (! ParamLayout::isValidIndex (index))
         return {};
 
-    return juce::String::formatted ("%.4f", model.params.raw (index));
+    const auto slot = index / ParamLayout::kParamsPerBlock;
+
+    if (slot >= kNumUserSlots)
+        return ParameterReadout::plain (value);
+
+    return ParameterReadout::text (model.slotTable.type (slot), index, value, ParameterBlock (model.params, slot));
+}
+
+std::optional<double> VorlaPulsorAudioProcessor::getParameterValueForText (int index, const juce::String& text) const
+{
+    if (! ParamLayout::isValidIndex (index))
+        return {};
+
+    const auto slot = index / ParamLayout::kParamsPerBlock;
+
+    // Outside the drum slots every value reads as a plain number, as a drum without units does.
+    const auto type = slot < kNumUserSlots ? model.slotTable.type (slot) : DrumType::kEmpty;
+    return ParameterReadout::valueOf (type, index, text, ParameterBlock (model.params, juce::jmin (slot, kNumUserSlots - 1)));
 }
 
 bool VorlaPulsorAudioProcessor::isParameterAutomatableAt (int index) noexcept
@@ -390,7 +416,23 @@ bool VorlaPulsorAudioProcessor::isParameterAutomatableAt (int index) noexcept
 
 void VorlaPulsorAudioProcessor::parameterNamesChanged()
 {
+    // Hosts take changes of parameter names on their message thread only.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void VorlaPulsorAudioProcessor::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+}
+
+void VorlaPulsorAudioProcessor::setNoteMap (NoteMap::Kind map)
+{
+    if (model.noteMap.exchange (map) != map)
+        model.aggregator->publish (EventIds::kRefreshDisplay, 1);
 }
 
 void VorlaPulsorAudioProcessor::setProgramList (std::shared_ptr<const ProgramList> programs)
@@ -439,9 +481,14 @@ bool VorlaPulsorAudioProcessor::switchKit (const void* data, int sizeInBytes)
     const BackgroundWorker::ScopedHold hold (model.worker.get());
     auto& gate = engine->getKitGate();
 
+    // A kit changes the sounds, not how the player's notes reach them.
+    const auto noteMap = model.noteMap.load();
+
     gate.close();
     const auto loaded = PluginState::read (*this, data, sizeInBytes);
     gate.open();
+
+    model.noteMap = noteMap;
 
     if (loaded)
     {

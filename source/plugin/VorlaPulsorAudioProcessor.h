@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     The processor the host talks to: sixteen stereo output buses, 2048 parameters, the state as
@@ -17,7 +18,8 @@
 */
 class VorlaPulsorAudioProcessor : public juce::AudioProcessor,
                                   public EventListener,
-                                  private juce::Timer
+                                  private juce::Timer,
+                                  private juce::AsyncUpdater
 {
 public:
     using EditorFactory = std::function<juce::AudioProcessorEditor* (VorlaPulsorAudioProcessor&)>;
@@ -83,13 +85,21 @@ public:
     /** The composed name of a parameter for the current slot types. */
     juce::String getParameterNameText (int index) const;
 
-    /** The stored value printed with "%.4f"; empty outside the array. */
-    juce::String getParameterValueText (int index) const;
+    /** A value of a parameter as the drum pages show it for the slot's current type (Hz, note
+        names, choice names; the others as plain numbers); empty outside the array. */
+    juce::String getParameterValueText (int index, double value) const;
+    juce::String getParameterValueText (int index) const { return getParameterValueText (index, model.params.raw (index)); }
+
+    /** The value (0..1) whose text reads as typed, the other way round; nothing when the text
+        is none of the parameter's. */
+    std::optional<double> getParameterValueForText (int index, const juce::String& text) const;
 
     /** Parameters 12, 13, 14 and 26 of slots 0 to 2 are not automatable. */
     static bool isParameterAutomatableAt (int index) noexcept;
 
-    /** Tells the host that the slot types, and so the parameter names, changed. */
+    /** Tells the host that the slot types, and so the parameter names, texts and defaults,
+        changed: at once on the message thread, from there when called on another. Any thread
+        but the audio thread. */
     void parameterNamesChanged();
 
     /** Takes the sample rate the host has given (or else fallbackRate) when it differs from the
@@ -97,6 +107,9 @@ public:
         first prepareToPlay does it too, so that the slots it builds fit the host's rate.
         Message thread. */
     void adoptHostSampleRate (double fallbackRate = 0.0);
+
+    /** Switches how MIDI notes choose slots and tells the pages. Message thread. */
+    void setNoteMap (NoteMap::Kind map);
 
     void onEvent (int id, int value) override;
 
@@ -130,6 +143,7 @@ private:
     class HostParameter;
 
     void timerCallback() override {}
+    void handleAsyncUpdate() override;
     void processorLayoutsChanged() override;
     ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer) const;
     void updateOutputMap();

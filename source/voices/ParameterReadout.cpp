@@ -10,6 +10,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdlib>
+#include <vector>
+
 namespace ParameterReadout
 {
 namespace
@@ -89,7 +92,116 @@ juce::String snareText (int index, double v, const ParameterBlock& block)
 
     return bodyText (index, v, block);
 }
+/** A text taken apart into its numbers and the words around them ("77.8 hz - D#2": 77.8 and 2,
+    "hz - d#"), so that a typed text can be matched against the shown ones. */
+struct TextForm
+{
+    std::vector<double> numbers;
+    juce::String words;
+
+    static TextForm of (const juce::String& text)
+    {
+        TextForm form;
+        auto* p = text.toRawUTF8();
+
+        while (*p != 0)
+        {
+            if (juce::CharacterFunctions::isDigit (*p) || (*p == '.' && juce::CharacterFunctions::isDigit (p[1])))
+            {
+                char* end = nullptr;
+                form.numbers.push_back (std::strtod (p, &end));
+                p = end;
+                form.words << " ";
+            }
+            else
+            {
+                form.words << juce::String::charToString ((juce::juce_wchar) (unsigned char) *p++);
+            }
+        }
+
+        // Blanks around numbers and case do not count.
+        auto words = juce::StringArray::fromTokens (form.words.toLowerCase(), false);
+        words.removeEmptyStrings();
+        form.words = words.joinIntoString (" ");
+        return form;
+    }
+
+    /** How far a shown text is from this typed one: the numbers typed against the first ones
+        shown; none for a text of other words. */
+    std::optional<double> distanceTo (const TextForm& shown) const
+    {
+        if (! shown.words.startsWith (words) || shown.numbers.size() < numbers.size())
+            return std::nullopt;
+
+        double d = 0.0;
+
+        for (size_t i = 0; i < numbers.size(); ++i)
+            d += std::abs (numbers[i] - shown.numbers[i]);
+
+        return d;
+    }
+};
+
+/** Values tried when a text is looked for: every 1/kCoarseSteps, then finer around the best. */
+constexpr int kCoarseSteps = 10000;
+constexpr int kFineSteps = 200;
 } // namespace
+
+std::optional<double> valueOf (int drumType, int index, const juce::String& typed, const ParameterBlock& block)
+{
+    index %= ParamLayout::kParamsPerBlock;
+    const auto wanted = typed.trim();
+
+    if (wanted.isEmpty())
+        return std::nullopt;
+
+    const auto& items = choiceItems (drumType, index);
+
+    if (! items.isEmpty())
+    {
+        const auto item = items.indexOf (wanted, true);
+        return item >= 0 ? std::optional<double> (ParamLayout::encodeChoice (item)) : std::nullopt;
+    }
+
+    const auto form = TextForm::of (wanted);
+
+    // A value shown as itself is taken as typed.
+    if (text (drumType, index, 0.25, block) == plain (0.25) && text (drumType, index, 0.75, block) == plain (0.75))
+    {
+        if (form.numbers.size() != 1 || form.words.isNotEmpty())
+            return std::nullopt;
+
+        return juce::jlimit (0.0, 1.0, form.numbers.front());
+    }
+
+    std::optional<double> best;
+    double bestDistance = 0.0;
+
+    auto tryValue = [&] (double v)
+    {
+        const auto d = form.distanceTo (TextForm::of (text (drumType, index, v, block)));
+
+        if (d && (! best || *d < bestDistance))
+        {
+            best = v;
+            bestDistance = *d;
+        }
+    };
+
+    for (int k = 0; k <= kCoarseSteps; ++k)
+        tryValue ((double) k / kCoarseSteps);
+
+    if (best && bestDistance > 0.0)
+    {
+        const auto centre = *best;
+        const auto step = 1.0 / kCoarseSteps;
+
+        for (int k = -kFineSteps; k <= kFineSteps; ++k)
+            tryValue (juce::jlimit (0.0, 1.0, centre + step * k / kFineSteps));
+    }
+
+    return best;
+}
 
 const juce::StringArray& choiceItems (int drumType, int index)
 {

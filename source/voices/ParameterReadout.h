@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /**
     The values of the synthesised drums' parameters in words and units, as the drum pages show
     them while a control moves and as hosts show them as a parameter's value text: pitches in
@@ -17,6 +19,13 @@ namespace ParameterReadout
     set to value. Parameters the text depends on besides its own (the "lock to note" switches)
     are read from block. A parameter without a unit reads as "%.3f" of value. */
 juce::String text (int drumType, int index, double value, const ParameterBlock& block);
+
+/** The value whose text reads as typed, the other way round from text(): a choice by its name
+    (in any case), a plain value as the number typed, and a value in units or words by the text
+    nearest to it of the same words ("80 hz", "80", "cut 0.3", "no filter"). The result is in
+    0..1; nothing for a text that reads as none of the parameter's texts. Any thread; formats
+    a few thousand texts. */
+std::optional<double> valueOf (int drumType, int index, const juce::String& typed, const ParameterBlock& block);
 
 /** The items of the choice at index for drumType ("dist 1" … "quad tube", "mono"/"stereo"),
     or none when the parameter is not a choice. Pages offer exactly these. */

@@ -220,7 +220,14 @@ TEST_F (Mixer, EveryMenuItemStoresItsSettingAndDismissingChangesNothing)
     mouse->click (e, { 500.0f, 300.0f });
     EXPECT_TRUE (GuiHarness::pumpUntil ([&] { return ! e.isAboutPanelShown(); }));
 
+    // The note map belongs to the instance, not to the user's settings file.
     const auto now = fileText();
+    SettingsMenu::handleResult (SettingsMenu::kGeneralMidiNoteMap, e);
+    EXPECT_EQ (processor.getModel().noteMap.load(), NoteMap::Kind::generalMidi);
+    SettingsMenu::handleResult (SettingsMenu::kClassicNoteMap, e);
+    EXPECT_EQ (processor.getModel().noteMap.load(), NoteMap::Kind::classic);
+    EXPECT_EQ (fileText(), now);
+
     SettingsMenu::handleResult (999, e);
     EXPECT_EQ (fileText(), now);
 }
@@ -230,7 +237,7 @@ TEST_F (Mixer, TheMenuTicksTheCurrentSettings)
     auto& e = open();
     e.getSettings().setValue (PropertyProxy::kColourScheme, 3);
     e.getSettings().setValue (PropertyProxy::kGuiSize, 150);
-    const auto menu = SettingsMenu::create (e.getSettings(), e.getCalder());
+    const auto menu = SettingsMenu::create (e.getSettings(), e.getCalder(), NoteMap::Kind::generalMidi);
 
     juce::StringArray ticked, top;
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
@@ -245,8 +252,8 @@ TEST_F (Mixer, TheMenuTicksTheCurrentSettings)
         if (! it.getItem().isSeparator)
             top.add (it.getItem().text);
 
-    EXPECT_EQ (top.joinIntoString ("|"), "Velocity-sensitive mode|knob mode|3d look|thin knob line|color schema|about VorlaPulsor2|gui size");
-    EXPECT_EQ (ticked.joinIntoString ("|"), "Use left-right/up-down dragging|3d look|thin knob line|night jade|150%");
+    EXPECT_EQ (top.joinIntoString ("|"), "Velocity-sensitive mode|knob mode|3d look|thin knob line|color schema|note map|about VorlaPulsor2|gui size");
+    EXPECT_EQ (ticked.joinIntoString ("|"), "Use left-right/up-down dragging|3d look|thin knob line|night jade|General MIDI|150%");
 }
 
 //==============================================================================

@@ -229,8 +229,8 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     EXPECT_LE (extras, 2);
 
     const std::pair<int, const char*> names[] = {
-        { 0, "1.kick start pitch" }, { 46, "1.kickpan" }, { 47, "1.kickvolume" }, { 760, "param15_10" },
-        { 1004, "group 1 4" }, { 1110, "empty param" }, { 2047, "empty param" }
+        { 0, "1.kick start pitch" }, { 46, "1.kick pan" }, { 47, "1.kick volume" }, { 760, "reverb (unused)" },
+        { 1004, "group 1 drive" }, { 1110, "master velocity" }, { 2047, "empty param" }
     };
 
     for (auto [index, name] : names)
@@ -244,13 +244,25 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     if (is (Kind::lv2))
         return;
 
-    EXPECT_EQ (parameter (*instance, 750)->getCurrentValueAsText(), "0.2000");
-    EXPECT_EQ (parameter (*instance, 1004)->getCurrentValueAsText(), "0.5500");
+    EXPECT_EQ (parameter (*instance, 750)->getCurrentValueAsText(), "0.200");
+    EXPECT_EQ (parameter (*instance, 1004)->getCurrentValueAsText(), "0.550");
+
+    // The drum pages' texts, in units and words, both ways.
+    auto* startPitch = parameter (*instance, 0);
+    startPitch->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (startPitch->getCurrentValueAsText(), "700.0 hz");
+
+    auto* distType = parameter (*instance, 24);
+    distType->setValueNotifyingHost (0.02f);
+    EXPECT_EQ (distType->getCurrentValueAsText(), "tube");
+
+    if (is (Kind::vst3)) // JUCE's VST2 host asks the plug-in for no text but the current one
+        EXPECT_EQ (startPitch->getText (startPitch->getValueForText ("1000 hz"), 100), "1000.0 hz");
 
     auto* p = parameter (*instance, 760);
     p->setValueNotifyingHost (0.25f);
     EXPECT_EQ (p->getValue(), 0.25f);
-    EXPECT_EQ (p->getCurrentValueAsText(), "0.2500");
+    EXPECT_EQ (p->getCurrentValueAsText(), "0.250");
 
     EXPECT_FALSE (parameter (*instance, 12)->isAutomatable());
     EXPECT_FALSE (parameter (*instance, 126)->isAutomatable());

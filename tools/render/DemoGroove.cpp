@@ -198,8 +198,11 @@ double noteSeconds (double tempo)
 
 namespace DemoGroove
 {
-int noteFor (const SlotTable& table, int slot, bool open)
+int noteFor (const SlotTable& table, int slot, bool open, NoteMap::Kind map)
 {
+    if (map == NoteMap::Kind::generalMidi)
+        return NoteMap::generalMidiNoteOf (table, { slot, open });
+
     return kBaseNote + table.firstNote (slot) + (open ? 1 : 0);
 }
 
@@ -241,14 +244,18 @@ std::vector<Hit> hits (const SlotTable& table, double tempo)
     return merged;
 }
 
-juce::MidiMessageSequence makeSequence (const SlotTable& table, double tempo)
+juce::MidiMessageSequence makeSequence (const SlotTable& table, double tempo, NoteMap::Kind map)
 {
     juce::MidiMessageSequence sequence;
     const auto noteLength = noteSeconds (tempo);
 
     for (const auto& hit : hits (table, tempo))
     {
-        const auto note = noteFor (table, hit.slot, hit.open);
+        const auto note = noteFor (table, hit.slot, hit.open, map);
+
+        if (note < 0)
+            continue;
+
         sequence.addEvent (juce::MidiMessage::noteOn (kMidiChannel, note, hit.velocity), hit.seconds);
         sequence.addEvent (juce::MidiMessage::noteOff (kMidiChannel, note), hit.seconds + noteLength);
     }

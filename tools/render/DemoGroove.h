@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SlotTable.h"
+#include "core/NoteMap.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,12 +38,13 @@ struct Hit
 /** The hits for the kit the table holds, in time order, at tempo (beats per minute). */
 std::vector<Hit> hits (const SlotTable& table, double tempo);
 
-/** The note that plays a slot (its first note position, or the second for open). */
-int noteFor (const SlotTable& table, int slot, bool open);
+/** The note that plays a slot in the classic map (its first note position, or the second for
+    open), or in the General MIDI map (−1 for a slot that answers no note there). */
+int noteFor (const SlotTable& table, int slot, bool open, NoteMap::Kind map = NoteMap::Kind::classic);
 
-/** The groove as MIDI: a note-on per hit and its note-off half a sixteenth later, timestamps
-    in seconds. */
-juce::MidiMessageSequence makeSequence (const SlotTable& table, double tempo);
+/** The groove as MIDI for the note map: a note-on per hit and its note-off half a sixteenth
+    later, timestamps in seconds. Hits on slots the map gives no note are left out. */
+juce::MidiMessageSequence makeSequence (const SlotTable& table, double tempo, NoteMap::Kind map = NoteMap::Kind::classic);
 
 /** Seconds from the start to the last note-off. */
 double lengthSeconds (double tempo);

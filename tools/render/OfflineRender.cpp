@@ -161,6 +161,9 @@ juce::String OfflineRender::run()
     if (! inputs.state.isEmpty())
         processor->setStateInformation (inputs.state.getData(), (int) inputs.state.getSize());
 
+    if (options.noteMap)
+        processor->setNoteMap (*options.noteMap);
+
     auto& sequencer = processor->getModel().sequencer;
 
     if (options.source == RenderOptions::Source::pattern)
@@ -183,7 +186,7 @@ juce::String OfflineRender::run()
             break;
 
         case RenderOptions::Source::demo:
-            sequence = DemoGroove::makeSequence (processor->getModel().slotTable, tempo);
+            sequence = DemoGroove::makeSequence (processor->getModel().slotTable, tempo, processor->getModel().noteMap.load());
             eventsEnd = DemoGroove::lengthSeconds (tempo);
             break;
 

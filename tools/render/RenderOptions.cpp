@@ -128,6 +128,18 @@ public:
                 if (auto v = value())
                     o.saveStateFile = toFile (*v);
             }
+            else if (argument == "--note-map")
+            {
+                if (auto v = value())
+                {
+                    if (*v == NoteMap::keyOf (NoteMap::Kind::classic))
+                        o.noteMap = NoteMap::Kind::classic;
+                    else if (*v == NoteMap::keyOf (NoteMap::Kind::generalMidi))
+                        o.noteMap = NoteMap::Kind::generalMidi;
+                    else
+                        fail ("--note-map must be gm or classic, not '" + *v + "'");
+                }
+            }
             else if (argument == "--rate")
             {
                 if (auto v = integerIn ((int) RenderOptions::kMinSampleRate, (int) RenderOptions::kMaxSampleRate))
@@ -372,6 +384,9 @@ State:
   --kit NAME         load a factory kit or one of your kits by name (or a kit file by its
                      path) before rendering
   --list-kits        list the factory kits and your kits, then stop
+  --note-map MAP     how MIDI notes choose drums: classic (note mod 24 over the slots'
+                     note positions) or gm (the General MIDI drum notes of each slot's
+                     type); default: the state's map, else classic
 
   --help             show this text
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NoteMap.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -46,6 +48,9 @@ struct RenderOptions
     juce::File stateFile;
     juce::File saveStateFile;
     juce::String kitName; // a factory or user kit, or the path of a kit file
+
+    /** How notes choose slots; unset keeps what the state (or a new instance) has. */
+    std::optional<NoteMap::Kind> noteMap;
 
     bool showHelp = false;
     bool listKits = false;

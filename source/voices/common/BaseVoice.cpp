@@ -27,4 +27,5 @@ void BaseVoice::writeDefaults (const VoiceParameterTable& table) noexcept
 void BaseVoice::writeParam (int p, double v) noexcept
 {
     model.params.store (slotParams.firstIndex() + p, ParamLayout::asHostValue (v));
+    model.defaults.store (slotParams.firstIndex() + p, ParamLayout::asHostValue (v));
 }

@@ -4,7 +4,8 @@
 #include <limits>
 
 /** One entry of a voice's parameter table: its offset in the slot's block of 50, the name the
-    host sees (nullptr for values labelled only on the voice's page) and its default. */
+    host sees after the slot and type (nullptr for the values every slot has: stereo, pan,
+    volume) and its default. */
 struct VoiceParameter
 {
     int offset;

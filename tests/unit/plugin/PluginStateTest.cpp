@@ -338,6 +338,39 @@ TEST (PluginState, ARestoreFollowedBySaveGivesBackTheBytesRestored)
     }
 }
 
+TEST (PluginState, TheNoteMapRoundTripsAndOlderStatesPlayTheClassicMap)
+{
+    auto source = preparedProcessor();
+    const auto classic = save (*source);
+    EXPECT_FALSE (xmlOf (classic)->hasAttribute ("note_map")) << "a classic instance saves what it always saved";
+
+    source->setNoteMap (NoteMap::Kind::generalMidi);
+    const auto gm = save (*source);
+    EXPECT_EQ (xmlOf (gm)->getStringAttribute ("note_map"), "gm");
+
+    auto restored = preparedProcessor();
+    ASSERT_TRUE (restore (*restored, gm));
+    EXPECT_EQ (restored->getModel().noteMap.load(), NoteMap::Kind::generalMidi);
+    EXPECT_EQ (restored->getEngine().noteTarget (46), (NoteMap::Target { 3, true }));
+    EXPECT_EQ (save (*restored), gm);
+
+    // A state without the attribute, as every earlier state, or with a map this reader does not
+    // know, plays the classic map whatever the instance played before.
+    auto unknown = xmlOf (gm);
+    unknown->setAttribute ("note_map", "GM2");
+
+    for (const auto& state : { classic, bytesOf (*unknown) })
+    {
+        restored->setNoteMap (NoteMap::Kind::generalMidi);
+        ASSERT_TRUE (restore (*restored, state));
+        EXPECT_EQ (restored->getModel().noteMap.load(), NoteMap::Kind::classic);
+        EXPECT_EQ (restored->getEngine().noteTarget (48), (NoteMap::Target { 0, false }));
+        EXPECT_EQ (restored->getEngine().noteTarget (46), (NoteMap::Target {}));
+    }
+
+    EXPECT_EQ (save (*restored), classic);
+}
+
 TEST (PluginState, PatternsAsChildrenInTheEarlierFormOrKept)
 {
     auto p = preparedProcessor();

@@ -1,9 +1,12 @@
 #include "ProcessorFixture.h"
 #include "plugin/OutputGuard.h"
 #include "plugin/ParameterNames.h"
+#include "voices/kick/ThudraParameters.h"
 #include "voices/snare/SnareParameters.h"
+#include "voices/tom/TomParameters.h"
 
 #include <cmath>
+#include <thread>
 
 using Processor = ProcessorFixture;
 
@@ -49,16 +52,22 @@ TEST_F (Processor, ParameterNamesFollowTypeAndBlock)
 
     const Case cases[] = {
         { 0, "1.kick start pitch" },
-        { 46, "1.kickpan" },
-        { 12, "1.kick_12" },
-        { 39, "1.kickstereo" },
-        { 160, "4.hihat_10" },
-        { 751, "param15_1" },
-        { 760, "param15_10" },
-        { 803, "param16_3" },
-        { 1004, "group 1 4" },
-        { 1055, "group 2 5" },
-        { 1110, "empty param" },
+        { 18, "1.kick sub mix" },     // named on the kick page only until now
+        { 46, "1.kick pan" },
+        { 39, "1.kick stereo" },
+        { 12, "1.kick (unused)" },
+        { 49, "1.kick (unused)" },    // nothing reads a slot's "group"
+        { 160, "4.hihat (unused)" },
+        { 750, "reverb size" },
+        { 760, "reverb (unused)" },
+        { 803, "echo color" },
+        { 1003, "group 1 dist type" },
+        { 1004, "group 1 drive" },
+        { 1055, "group 2 limiter" },
+        { 1056, "group 2 (unused)" },
+        { 1107, "master low eq" },
+        { 1110, "master velocity" },
+        { 1100, "master (unused)" },
         { 550, "empty param" },
         { 2047, "empty param" },
     };
@@ -66,9 +75,10 @@ TEST_F (Processor, ParameterNamesFollowTypeAndBlock)
     for (auto& c : cases)
         EXPECT_EQ (processor->getParameterNameText (c.index), c.name) << "index " << c.index;
 
-    EXPECT_EQ (composeParameterName (498, DrumType::kTom), "10.tom_48");
-    EXPECT_EQ (composeParameterName (499, DrumType::kTom), "10.tomgroup");
-    EXPECT_EQ (composeParameterName (179, DrumType::kTom), "4.tom_29");
+    EXPECT_EQ (composeParameterName (498, DrumType::kTom), "10.tom (unused)");
+    EXPECT_EQ (composeParameterName (497, DrumType::kTom), "10.tom volume");
+    EXPECT_EQ (composeParameterName (497, DrumType::kEmpty), "10.dummy (unused)");
+    EXPECT_EQ (composeParameterName (179, DrumType::kTom), "4.tom (unused)");
     EXPECT_EQ (composeParameterName (179, DrumType::kSnare), "4.snare clap tone");
     EXPECT_EQ (composeParameterName (2048, DrumType::kKick), "");
 }
@@ -78,17 +88,54 @@ TEST_F (Processor, HostSeesNamesTextsAndFlags)
     auto& params = processor->getParameters();
     ASSERT_EQ (params.size(), 2048);
 
-    processor->setParameterValue (760, 0.5);
-    EXPECT_EQ (params[760]->getCurrentValueAsText(), "0.5000");
-    EXPECT_EQ (processor->getParameterValueText (2048), "");
     EXPECT_EQ (params[0]->getName (100), "1.kick start pitch");
-    EXPECT_EQ (params[0]->getLabel(), "1.kick start pitch");
+    EXPECT_EQ (params[0]->getLabel(), "") << "the texts carry their units";
+    EXPECT_EQ (processor->getParameterValueText (2048), "");
+
+    // The texts of the drum pages, both ways, for the slot's type.
+    const auto tune = ParamLayout::index (5, TomParameters::kTune);
+    processor->setParameterValue (ParamLayout::index (5, TomParameters::kPitch), 0.0);
+    processor->setParameterValue (tune, 0.4);
+    EXPECT_EQ (params[tune]->getCurrentValueAsText(), "74.4 hz");
+    EXPECT_EQ (params[tune]->getText (1.0f, 100), "297.0 hz");
+    EXPECT_EQ (params[tune]->getText (params[tune]->getValueForText ("80 hz"), 100), "80.0 hz");
+
+    const auto distType = ParamLayout::index (0, ThudraParameters::kDistType);
+    EXPECT_FLOAT_EQ (params[distType]->getValueForText ("crush"), 0.03f);
+    EXPECT_EQ (params[distType]->getText (0.04f, 100), "quad tube");
+
+    processor->setParameterValue (760, 0.5);
+    EXPECT_EQ (params[760]->getCurrentValueAsText(), "0.500");
+    EXPECT_FLOAT_EQ (params[760]->getValueForText ("0.25"), 0.25f);
+    EXPECT_FLOAT_EQ (params[760]->getValueForText ("nonsense"), 0.5f) << "an unreadable text changes nothing";
 
     for (int index : { 12, 13, 14, 26, 62, 63, 64, 76, 112, 113, 114, 126 })
         EXPECT_FALSE (params[index]->isAutomatable()) << index;
 
     for (int index : { 0, 11, 15, 27, 162, 176, 1000 })
         EXPECT_TRUE (params[index]->isAutomatable()) << index;
+}
+
+TEST_F (Processor, HostsResetToWhatAFreshSlotOfTheTypeHolds)
+{
+    auto& params = processor->getParameters();
+    auto& model = processor->getModel();
+
+    // Kicks write defaults that differ per slot; a fresh instance holds exactly them.
+    for (int index : { 0, 50, 100, 2, 8, 59, 39, 46, 750, 1002, 1052 })
+        EXPECT_EQ (params[index]->getDefaultValue(), (float) model.params.raw (index)) << index;
+
+    EXPECT_NE (params[0]->getDefaultValue(), params[50]->getDefaultValue());
+
+    // A tom leaves "decay" as it was: its default is the fresh block's.
+    constexpr int kSlot = 1;
+    processor->setParameterValue (ParamLayout::index (kSlot, ThudraParameters::kStartPitch), 0.9);
+    model.slotTable.setType (kSlot, DrumType::kHiHat);
+    model.aggregator->publish (EventIds::kSlotTypesChanged, kSlot);
+
+    EXPECT_FLOAT_EQ (params[ParamLayout::index (kSlot, 4)]->getDefaultValue(), 0.15f) << "hi-hat grain mix";
+    EXPECT_FLOAT_EQ (params[ParamLayout::index (kSlot, 0)]->getDefaultValue(), 0.5f) << "kept by the hi-hat, fresh 0.5";
+    EXPECT_FLOAT_EQ (params[ParamLayout::index (kSlot, ParamLayout::kSlotStereo)]->getDefaultValue(), 0.01f);
 }
 
 TEST_F (Processor, StoresValuesAsGivenButRefusesNonFinite)
@@ -246,13 +293,49 @@ TEST_F (Processor, ALongHostBlockPlaysItsNotesAtTheirSamples)
     EXPECT_EQ (onsetOfHitAt (12000, 20000), 12000 + first);
 }
 
-TEST_F (Processor, ATypeChangeRenamesTheSlotsParameters)
+TEST_F (Processor, ATypeChangeAnnouncesNewNamesToTheHostOnTheMessageThread)
 {
-    constexpr int kSlot = 5;
-    processor->getModel().slotTable.setType (kSlot, DrumType::kSnare);
-    processor->getModel().aggregator->publish (EventIds::kSlotTypesChanged, kSlot);
+    struct HostSide : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
-    EXPECT_EQ (processor->getParameterNameText (ParamLayout::index (kSlot, SnareParameters::kClapTone)), "6.snare clap tone");
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (! details.parameterInfoChanged)
+                return;
+
+            ++announcements;
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+            clapTone = p->getParameters()[ParamLayout::index (5, SnareParameters::kClapTone)]->getName (100);
+        }
+
+        int announcements = 0;
+        bool onMessageThread = true;
+        juce::String clapTone;
+    } host;
+
+    processor->addListener (&host);
+    auto& model = processor->getModel();
+    const auto clapTone = ParamLayout::index (5, SnareParameters::kClapTone);
+    EXPECT_EQ (processor->getParameters()[clapTone]->getName (100), "6.tom (unused)");
+
+    // From the editor, on the message thread: at once.
+    model.slotTable.setType (5, DrumType::kSnare);
+    model.aggregator->publish (EventIds::kSlotTypesChanged, 5);
+    EXPECT_EQ (host.announcements, 1);
+    EXPECT_EQ (host.clapTone, "6.snare clap tone");
+
+    // From another thread (a host restoring a state there, say): on the message thread later.
+    model.slotTable.setType (5, DrumType::kTom);
+    std::thread other ([this] { processor->parameterNamesChanged(); });
+    other.join();
+    EXPECT_EQ (host.announcements, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (host.announcements, 2);
+    EXPECT_EQ (host.clapTone, "6.tom (unused)");
+    EXPECT_TRUE (host.onMessageThread);
+
+    processor->removeListener (&host);
 }
 
 TEST (ProcessorLifecycle, FollowsTheHostRateAtTheFirstMidiEventWithoutPrepare)

@@ -145,7 +145,7 @@ TEST (RenderOptions, ReadsEveryOption)
 {
     const auto parsed = parseRenderOptions ({ "--midi", "in.mid", "--out=out.wav", "--all-buses", "--rate", "44100",
                                               "--block", "64", "--tempo", "97.5", "--seconds", "3.25", "--tail", "0",
-                                              "--state", "a.xml", "--save-state", "b.xml" });
+                                              "--state", "a.xml", "--save-state", "b.xml", "--note-map", "gm" });
     ASSERT_TRUE (parsed.ok()) << parsed.error;
 
     const auto& o = parsed.options;
@@ -163,6 +163,8 @@ TEST (RenderOptions, ReadsEveryOption)
     EXPECT_EQ (o.tailSeconds, 0.0);
     EXPECT_EQ (o.stateFile, here.getChildFile ("a.xml"));
     EXPECT_EQ (o.saveStateFile, here.getChildFile ("b.xml"));
+    EXPECT_EQ (o.noteMap, NoteMap::Kind::generalMidi);
+    EXPECT_EQ (parseRenderOptions ({ "--demo", "--out", "o.wav", "--note-map=classic" }).options.noteMap, NoteMap::Kind::classic);
 }
 
 TEST (RenderOptions, DefaultsAndPattern)
@@ -179,6 +181,7 @@ TEST (RenderOptions, DefaultsAndPattern)
     EXPECT_EQ (o.tempo, 120.0);
     EXPECT_FALSE (o.tempoGiven);
     EXPECT_FALSE (o.seconds.has_value());
+    EXPECT_FALSE (o.noteMap.has_value()) << "the state's map is kept";
 
     // Four passes of the pattern: 16 beats.
     EXPECT_EQ (OfflineRender::defaultLength (o, 0.0, 120.0), 8 * 48000);
@@ -191,7 +194,7 @@ TEST (RenderOptions, HelpListsEveryOption)
     const auto usage = renderUsage();
 
     for (auto* option : { "--midi", "--demo", "--pattern", "--out", "--all-buses", "--rate", "--block", "--tempo",
-                          "--seconds", "--tail", "--state", "--save-state", "--help" })
+                          "--seconds", "--tail", "--state", "--save-state", "--note-map", "--help" })
         EXPECT_TRUE (usage.contains (option)) << option;
 }
 
@@ -287,6 +290,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadCommandLine { { "--demo", "--pattern", "1", "--out", "@o.wav" }, "only one of" },
         BadCommandLine { { "--demo", "--demo", "--out", "@o.wav" }, "more than once" },
         BadCommandLine { { "--demo", "--out", "@o.wav", "--bogus" }, "unknown option --bogus" },
+        BadCommandLine { { "--demo", "--out", "@o.wav", "--note-map", "GM" }, "--note-map must be gm or classic" },
         BadCommandLine { { "--demo", "stray", "--out", "@o.wav" }, "unexpected argument 'stray'" },
         BadCommandLine { { "--demo=yes", "--out", "@o.wav" }, "--demo takes no value" },
         BadCommandLine { { "--demo", "--out", "@o.wav", "--rate", "abc" }, "--rate must be" },
@@ -614,6 +618,94 @@ TEST (RenderTool, PatternPlaysTheChosenPattern)
     EXPECT_GE (onset, 0);
     EXPECT_LE (onset, 48);
     EXPECT_EQ (firstSound (other), -1);
+}
+
+//==============================================================================
+// A General MIDI drum file through the tool, on the default kit: with the General MIDI map
+// each drum's bus answers its notes; with the classic map those notes miss the kit.
+
+namespace
+{
+struct GmHit
+{
+    int note;
+    int slot;
+    double seconds;
+};
+
+// Kick, snare, closed and open hi-hat, three toms, crash, half a second apart.
+constexpr GmHit kGmHits[] = { { 36, 0, 0.25 }, { 38, 8, 0.75 }, { 42, 3, 1.25 }, { 46, 3, 1.75 },
+                              { 41, 5, 2.25 }, { 45, 6, 2.75 }, { 48, 7, 3.25 }, { 49, 9, 3.75 } };
+
+juce::AudioBuffer<float> readAllChannels (const juce::File& wav)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+/** Peak of a slot's bus over [from, to) seconds at 48 kHz. */
+float busPeak (const juce::AudioBuffer<float>& buffer, int slot, double from, double to)
+{
+    const auto start = (int) (from * 48000.0);
+    const auto length = juce::jmin ((int) (to * 48000.0), buffer.getNumSamples()) - start;
+    const auto channel = 2 * (ThudraSynthesizer::kFirstSlotBus + slot);
+    return juce::jmax (buffer.getMagnitude (channel, start, length), buffer.getMagnitude (channel + 1, start, length));
+}
+} // namespace
+
+TEST (RenderTool, AGeneralMidiFilePlaysTheKitWithTheGeneralMidiMap)
+{
+    ScratchFolder scratch;
+    juce::MidiMessageSequence notes;
+
+    for (const auto& hit : kGmHits)
+    {
+        notes.addEvent (juce::MidiMessage::noteOn (10, hit.note, 0.9f), hit.seconds);
+        notes.addEvent (juce::MidiMessage::noteOff (10, hit.note), hit.seconds + 0.1);
+    }
+
+    const auto midi = scratch.file ("gm.mid");
+    writeMidiFile (midi, notes, 120.0, true);
+
+    std::map<juce::String, juce::AudioBuffer<float>> renders;
+
+    for (auto* map : { "gm", "classic" })
+    {
+        const auto out = scratch.file (juce::String (map) + ".wav");
+        const auto run = runTool ({ "--midi", midi.getFullPathName(), "--note-map", map, "--all-buses", "--out",
+                                    out.getFullPathName(), "--tail", "0.5" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        renders[map] = readAllChannels (out);
+        ASSERT_EQ (renders[map].getNumChannels(), ThudraSynthesizer::kNumOutputChannels);
+    }
+
+    constexpr float kHeard = 1.0e-3f, kSilent = 1.0e-5f;
+    const auto& gm = renders["gm"];
+
+    for (const auto& hit : kGmHits)
+    {
+        // The drum starts within a few milliseconds of its note, and its bus was quiet before
+        // its first note.
+        EXPECT_GT (busPeak (gm, hit.slot, hit.seconds, hit.seconds + 0.005), kHeard) << "note " << hit.note;
+
+        const auto first = std::find_if (std::begin (kGmHits), std::end (kGmHits), [&] (const GmHit& h) { return h.slot == hit.slot; });
+        EXPECT_LT (busPeak (gm, hit.slot, 0.0, first->seconds), kSilent) << "note " << hit.note;
+    }
+
+    // The open hi-hat rings on where the closed one has died away.
+    EXPECT_GT (busPeak (gm, 3, 1.75 + 0.3, 1.75 + 0.35), 4.0f * busPeak (gm, 3, 1.25 + 0.3, 1.25 + 0.35));
+
+    // Classic: note mod 24 falls beyond the kit's twelve positions, but for the last tom and
+    // the crash (48 and 49: the first two kicks).
+    for (int slot : { 3, 5, 6, 7, 8, 9 })
+        EXPECT_LT (busPeak (renders["classic"], slot, 0.0, 5.0), kSilent) << "slot " << slot;
 }
 
 //==============================================================================

@@ -127,4 +127,110 @@ TEST (ParameterReadout, NoteNamesCountMiddleCAsC4)
     EXPECT_EQ (ParameterReadout::lockedFrequency (445.0), "466.2 hz - A#4");
     EXPECT_EQ (ParameterReadout::lockedFrequency (435.0), "440.0 hz - A4");
 }
+
+//==============================================================================
+// The other way: a text typed into a host's field.
+
+struct ParsedParameter
+{
+    int drumType;
+    int index;
+    int lockIndex;
+};
+
+const ParsedParameter kParsed[] = {
+    { DrumType::kKick, ThudraParameters::kStartPitch, kNone },
+    { DrumType::kKick, ThudraParameters::kEndPitch, kNone },
+    { DrumType::kKick, ThudraParameters::kEndPitch, ThudraParameters::kLockToNote },
+    { DrumType::kKick, ThudraParameters::kThumpColor, kNone },
+    { DrumType::kKick, ThudraParameters::kLowEq, kNone },
+    { DrumType::kKick, ThudraParameters::kPm, kNone },
+    { DrumType::kKick, ThudraParameters::kTune, kNone },
+    { DrumType::kKick, ThudraParameters::kEnv, kNone },
+    { DrumType::kKick, ThudraParameters::kDistType, kNone },
+    { DrumType::kKick, ThudraParameters::kClick, kNone },
+    { DrumType::kSnare, TomParameters::kTune, TomParameters::kPitch },
+    { DrumType::kSnare, 36, kNone },
+    { DrumType::kTom, TomParameters::kTune, kNone },
+    { DrumType::kHiHat, ParamLayout::kSlotStereo, kNone },
+    { DrumType::kMorpha, 5, kNone },
+};
+
+TEST (ParameterReadout, EveryTextReadsBackToAValueShowingTheSame)
+{
+    for (const auto& c : kParsed)
+    {
+        ParameterArray params;
+        ParameterBlock block (params, kSlot);
+
+        for (auto p : { (int) ThudraParameters::kLockToNote, (int) TomParameters::kPitch })
+            params.store (ParamLayout::index (kSlot, p), c.lockIndex == p ? 1.0 : 0.0);
+
+        const auto numChoices = ParameterReadout::choiceItems (c.drumType, c.index).size();
+
+        for (double v : { 0.0, 0.01, 0.03, 0.1, 0.2537, 0.5, 0.77, 0.999, 1.0 })
+        {
+            if (numChoices > 0)
+                v = std::round (v * (numChoices - 1)) / 100.0; // the choices' own values
+
+            // The value comes back within the span of values that show the same text (wide
+            // where a pitch snaps to a note or a squared mapping is flat).
+            const auto shown = ParameterReadout::text (c.drumType, c.index, v, block);
+            const auto parsed = ParameterReadout::valueOf (c.drumType, c.index, shown, block);
+            ASSERT_TRUE (parsed.has_value()) << shown;
+            EXPECT_EQ (ParameterReadout::text (c.drumType, c.index, *parsed, block), shown)
+                << DrumType::name (c.drumType) << " parameter " << c.index << " at " << v;
+        }
+    }
+}
+
+TEST (ParameterReadout, TypedTextsInUnitsWordsOrNumbers)
+{
+    ParameterArray params;
+    ParameterBlock block (params, kSlot);
+    params.store (ParamLayout::index (kSlot, TomParameters::kPitch), 0.0);
+
+    struct Typed
+    {
+        int drumType;
+        int index;
+        const char* typed;
+        const char* shown; // nullptr: not a text of the parameter
+    };
+
+    const Typed cases[] = {
+        { DrumType::kTom, TomParameters::kTune, "80 hz", "80.0 hz" },
+        { DrumType::kTom, TomParameters::kTune, " 80 ", "80.0 hz" },
+        { DrumType::kTom, TomParameters::kTune, "1000 hz", "297.0 hz" }, // the nearest there is
+        { DrumType::kKick, ThudraParameters::kLowEq, "cut 0.3", "cut 0.300000" },
+        { DrumType::kKick, ThudraParameters::kLowEq, "Boost 1", "boost 1.000000" },
+        { DrumType::kKick, ThudraParameters::kThumpColor, "no filter", "no filter" },
+        { DrumType::kKick, ThudraParameters::kThumpColor, "5000 hz highpass", "5000 hz highpass" },
+        { DrumType::kKick, ThudraParameters::kDistType, "Quad Tube", "quad tube" },
+        { DrumType::kKick, ThudraParameters::kClick, "0.3333", "0.333" },
+        { DrumType::kKick, ThudraParameters::kClick, "7", "1.000" },
+        { DrumType::kKick, ThudraParameters::kDistType, "fuzz", nullptr },
+        { DrumType::kKick, ThudraParameters::kLowEq, "wobble 3", nullptr },
+        { DrumType::kKick, ThudraParameters::kClick, "loud", nullptr },
+        { DrumType::kKick, ThudraParameters::kClick, "", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = ParameterReadout::valueOf (c.drumType, c.index, c.typed, block);
+
+        if (c.shown == nullptr)
+        {
+            EXPECT_FALSE (parsed.has_value()) << c.typed;
+            continue;
+        }
+
+        ASSERT_TRUE (parsed.has_value()) << c.typed;
+        EXPECT_GE (*parsed, 0.0);
+        EXPECT_LE (*parsed, 1.0);
+        EXPECT_EQ (ParameterReadout::text (c.drumType, c.index, *parsed, block), juce::String (c.shown)) << c.typed;
+    }
+
+    EXPECT_EQ (ParameterReadout::valueOf (DrumType::kKick, ThudraParameters::kClick, "0.3333", block), 0.3333);
+}
 } // namespace
