@@ -411,7 +411,7 @@ void MorphaVoice::timerCallback()
 
 bool MorphaVoice::curvesSettled() const
 {
-    return ! ampEnvelope.isRenderingInBackground() && ! pitchEnvelope.isRenderingInBackground();
+    return ! ampEnvelope.isRenderingInBackground() && ! pitchEnvelope.isRenderingInBackground() && getNumQueuedCalls() == 0;
 }
 
 size_t MorphaVoice::curveBytes() const noexcept

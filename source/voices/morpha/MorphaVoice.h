@@ -76,7 +76,8 @@ public:
     /** Played samples / note length while a note plays, else −1. Any thread. */
     float playPosition() const noexcept;
 
-    /** No curve of this voice is rendering in the background. Any thread. */
+    /** No curve of this voice is rendering in the background, and no update waits to be
+        passed on. Any thread. */
     bool curvesSettled() const;
 
     /** Bytes held by the voice's curves. Any thread. */
