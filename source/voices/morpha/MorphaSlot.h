@@ -28,9 +28,11 @@ public:
     /** Renders both shapes again in every voice (an invalid shape becomes the default one). */
     void shapesChanged();
 
-    /** No voice renders a curve in the background or has an update queued. Any thread. */
+    /** No voice renders a curve in the background. Any thread. */
     bool curvesSettled() const;
-    bool isSettled() const override { return curvesSettled(); }
+
+    /** Curves settled and no voice has an update queued for the message thread. */
+    bool isSettled() const override;
 
     /** Bytes held by the voices' curves. Any thread. */
     size_t curveBytes() const noexcept;

@@ -411,7 +411,12 @@ void MorphaVoice::timerCallback()
 
 bool MorphaVoice::curvesSettled() const
 {
-    return ! ampEnvelope.isRenderingInBackground() && ! pitchEnvelope.isRenderingInBackground() && getNumQueuedCalls() == 0;
+    return ! ampEnvelope.isRenderingInBackground() && ! pitchEnvelope.isRenderingInBackground();
+}
+
+bool MorphaVoice::hasQueuedUpdates() const
+{
+    return getNumQueuedCalls() > 0;
 }
 
 size_t MorphaVoice::curveBytes() const noexcept

@@ -76,9 +76,11 @@ public:
     /** Played samples / note length while a note plays, else −1. Any thread. */
     float playPosition() const noexcept;
 
-    /** No curve of this voice is rendering in the background, and no update waits to be
-        passed on. Any thread. */
+    /** No curve of this voice is rendering in the background. Any thread. */
     bool curvesSettled() const;
+
+    /** An update waits for the message thread to pass it on. Message thread. */
+    bool hasQueuedUpdates() const;
 
     /** Bytes held by the voice's curves. Any thread. */
     size_t curveBytes() const noexcept;
