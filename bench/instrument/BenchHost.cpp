@@ -1,7 +1,5 @@
 #include "BenchHost.h"
 
-#include "voices/kick/KickSlot.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,23 +97,6 @@ Instance::~Instance()
     owned->setPlayHead (nullptr);
 }
 
-bool Instance::isSettled() const
-{
-    auto& engine = owned->getEngine();
-
-    for (int i = 0; i < kNumEngineSlots; ++i)
-    {
-        auto& slot = engine.getSlot (i);
-
-        if (auto* kick = slot.getContentsAs<KickSlotContents>())
-            if (! kick->canUseBufferVoices())
-                return false;
-
-    }
-
-    return texturesBuilt();
-}
-
 bool Instance::texturesBuilt() const
 {
     return owned->waitForTextureBuilds (0);
@@ -131,7 +112,12 @@ double Instance::settle (double maxSeconds)
     {
         const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
 
-        if ((elapsed >= kMinSettleSeconds && isSettled()) || elapsed >= maxSeconds)
+        bool settled = false;
+
+        if (elapsed >= kMinSettleSeconds)
+            onMessageThread ([&] { settled = owned->isSettled(); });
+
+        if (settled || elapsed >= maxSeconds)
             return elapsed;
 
         midi.clear();
@@ -172,11 +158,7 @@ std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numS
 
     for (juce::int64 position = 0; position < numSamples; position += kBlockSize)
     {
-        midi.clear();
-
-        for (; next < schedule.size() && schedule[next].sample < position + kBlockSize; ++next)
-            midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
-
+        Scenarios::fillBlock (schedule, next, position, kBlockSize, midi);
         const auto noteStarted = ! midi.isEmpty();
         playHead.position = playedSamples;
 
@@ -192,31 +174,6 @@ std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numS
 
     cpuSeconds = threadCpuSeconds() - cpuStart;
     return micros;
-}
-
-void Instance::renderInto (const Schedule& schedule, juce::int64 numSamples, std::vector<float>& out)
-{
-    out.clear();
-    out.reserve ((size_t) (2 * numSamples + 2 * kBlockSize));
-    size_t next = 0;
-
-    for (juce::int64 position = 0; position < numSamples; position += kBlockSize)
-    {
-        midi.clear();
-
-        for (; next < schedule.size() && schedule[next].sample < position + kBlockSize; ++next)
-            midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
-
-        playHead.position = playedSamples;
-        owned->processBlock (buffer, midi);
-        playedSamples += kBlockSize;
-
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            out.push_back (buffer.getSample (0, i));
-            out.push_back (buffer.getSample (1, i));
-        }
-    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Scenarios.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
 #include <array>
@@ -16,18 +17,10 @@
 */
 namespace BenchHost
 {
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 128;
-constexpr double kTempo = 120.0;
-
-/** A MIDI message at its sample from the start of a render. */
-struct TimedEvent
-{
-    juce::int64 sample;
-    juce::MidiMessage message;
-};
-
-using Schedule = std::vector<TimedEvent>;
+using Scenarios::kBlockSize;
+using Scenarios::kSampleRate;
+using Scenarios::kTempo;
+using Scenarios::Schedule;
 
 /** The drum type of each user slot. */
 using Kit = std::array<int, kNumUserSlots>;
@@ -61,12 +54,9 @@ public:
     VorlaPulsorAudioProcessor& processor() noexcept { return *owned; }
 
     /** Renders silence, paced in real time, until the background work the kit started has
-        settled (kick buffers replayable, grain textures built), at most maxSeconds. Audio
-        thread. Returns the seconds it waited. */
+        settled (VorlaPulsorAudioProcessor::isSettled), at most maxSeconds. Audio thread.
+        Returns the seconds it waited. */
     double settle (double maxSeconds = 15.0);
-
-    /** True when every kick slot replays its buffer and every grain texture is built. */
-    bool isSettled() const;
 
     /** True when no grain texture is being built. Any thread. */
     bool texturesBuilt() const;
@@ -77,10 +67,6 @@ public:
     std::vector<double> render (const Schedule& schedule,
                                 juce::int64 numSamples,
                                 const std::function<bool (bool noteStarted)>& keepBlock = {});
-
-    /** Renders without timing and writes the main pair of every block into out (interleaved
-        left, right), for golden comparisons. Audio thread. */
-    void renderInto (const Schedule& schedule, juce::int64 numSamples, std::vector<float>& out);
 
     /** Any voice of a user slot is active. Audio thread, between blocks. */
     bool slotSounds (int slot);

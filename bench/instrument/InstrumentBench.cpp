@@ -4,7 +4,6 @@
 // table and one JSON line per figure. It reports and never fails on time.
 //
 //   pulsor_instrument_bench [--repeats N] [--scale X] [--only demo,dense,voices,idle,startup,memory,state]
-//   pulsor_instrument_bench --golden-write DIR | --golden-compare DIR
 //
 // Run it on one core (taskset -c 0) and read the load it prints.
 
@@ -20,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -53,7 +51,6 @@ struct Options
     int repeats = kDefaultRepeats;
     double scale = 1.0; // of every rendered length, for quick runs and profiling
     std::set<std::string> only;
-    std::string goldenWrite, goldenCompare;
     std::string memoryProbeKit;
     int memoryProbeCount = 0;
 
@@ -412,106 +409,6 @@ void benchState (const Options&, Report& report)
 }
 
 //==============================================================================
-struct GoldenCase
-{
-    std::string name;
-    Kit kit;
-    int kind; // 0 demo, 1 dense, 2 single notes
-};
-
-std::vector<GoldenCase> goldenCases()
-{
-    std::vector<GoldenCase> cases { { "demo", defaultKit(), 0 }, { "dense", defaultKit(), 1 } };
-
-    for (auto type : kVoiceTypes)
-        cases.push_back ({ std::string ("voice_") + DrumType::name (type), kitOfOne (type), 2 });
-
-    return cases;
-}
-
-/** Renders a case on a thread of its own, so its random streams start where every build's do. */
-std::vector<float> renderGolden (const GoldenCase& c)
-{
-    constexpr double kGoldenDenseSeconds = 8.0;
-    constexpr double kGoldenNotesSeconds = 4.0;
-
-    auto instance = createInstance (c.kit);
-
-    if (c.kind == 1)
-    {
-        setParameter (*instance, ParamLayout::kGroup1Echo, kDenseEchoSend);
-        setParameter (*instance, ParamLayout::kGroup2Echo, kDenseEchoSend);
-    }
-
-    std::thread ([&] { instance->settle(); }).join();
-
-    auto& table = instance->processor().getModel().slotTable;
-    juce::int64 length = 0;
-    BenchHost::Schedule schedule;
-
-    if (c.kind == 0)
-        schedule = Scenarios::demoGroove (table, 1, length);
-    else if (c.kind == 1)
-        schedule = Scenarios::densePattern (table, kGoldenDenseSeconds, length);
-    else
-        schedule = Scenarios::singleNotes (table, kVoiceIntervalSeconds, kGoldenNotesSeconds, length);
-
-    std::vector<float> out;
-    std::thread ([&] { instance->renderInto (schedule, length, out); }).join();
-    destroyInstance (instance);
-    return out;
-}
-
-int golden (const Options& options)
-{
-    const auto writing = ! options.goldenWrite.empty();
-    const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (writing ? options.goldenWrite : options.goldenCompare));
-    int failures = 0;
-
-    if (writing)
-        dir.createDirectory();
-
-    for (auto& c : goldenCases())
-    {
-        const auto rendered = renderGolden (c);
-        const auto file = dir.getChildFile (c.name + ".f32");
-
-        if (writing)
-        {
-            file.replaceWithData (rendered.data(), rendered.size() * sizeof (float));
-            std::printf ("%-14s written, %zu frames\n", c.name.c_str(), rendered.size() / 2);
-            continue;
-        }
-
-        juce::MemoryBlock reference;
-
-        if (! file.loadFileAsData (reference) || reference.getSize() != rendered.size() * sizeof (float))
-        {
-            std::printf ("%-14s no reference of this length\n", c.name.c_str());
-            ++failures;
-            continue;
-        }
-
-        const auto* ref = static_cast<const float*> (reference.getData());
-        double maxDiff = 0.0, sumSquares = 0.0, refSquares = 0.0;
-
-        for (size_t i = 0; i < rendered.size(); ++i)
-        {
-            const auto d = (double) rendered[i] - (double) ref[i];
-            maxDiff = std::max (maxDiff, std::abs (d));
-            sumSquares += d * d;
-            refSquares += (double) ref[i] * ref[i];
-        }
-
-        const auto n = (double) std::max<size_t> (1, rendered.size());
-        std::printf ("%-14s max |diff| %.3g  rms diff %.3g  (reference rms %.3g)\n", c.name.c_str(), maxDiff,
-                     std::sqrt (sumSquares / n), std::sqrt (refSquares / n));
-    }
-
-    return failures == 0 ? 0 : 1;
-}
-
-//==============================================================================
 Options parse (int argc, char** argv)
 {
     Options options;
@@ -528,10 +425,6 @@ Options parse (int argc, char** argv)
         else if (arg == "--only")
             for (auto& s : juce::StringArray::fromTokens (juce::String (value()), ",", ""))
                 options.only.insert (s.toStdString());
-        else if (arg == "--golden-write")
-            options.goldenWrite = value();
-        else if (arg == "--golden-compare")
-            options.goldenCompare = value();
         else if (arg == "--memory-probe")
         {
             options.memoryProbeKit = value();
@@ -546,9 +439,6 @@ int run (const Options& options)
 {
     if (! options.memoryProbeKit.empty())
         return memoryProbe (options);
-
-    if (! options.goldenWrite.empty() || ! options.goldenCompare.empty())
-        return golden (options);
 
     std::printf ("Pulsor2 instrument benchmarks: 48 kHz, %d-sample blocks, all 16 buses, best of %d runs\n",
                  kBlockSize, options.repeats);

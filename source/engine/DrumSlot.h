@@ -75,6 +75,10 @@ public:
         return dynamic_cast<ContentsType*> (contents.get());
     }
 
+    /** The background work of the contents has finished (SlotContents::isSettled). Message
+        thread. */
+    bool isSettled() const { return contents == nullptr || contents->isSettled(); }
+
     /** Played samples / length of the first playing sample or Morpha voice, or −1. */
     float playPosition() const;
 

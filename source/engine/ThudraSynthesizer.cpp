@@ -644,6 +644,11 @@ void ThudraSynthesizer::rebuildSlotsIfNeeded()
     recomputeNoteToSlot();
 }
 
+bool ThudraSynthesizer::slotsSettled() const
+{
+    return std::all_of (slots.begin(), slots.end(), [] (const DrumSlot& slot) { return slot.isSettled(); });
+}
+
 void ThudraSynthesizer::startPatternNow (int pattern)
 {
     if (model.sequencer.sequencerMode.load())

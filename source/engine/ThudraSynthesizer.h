@@ -98,6 +98,10 @@ public:
     /** Gives slot i the type the slot table holds. Message thread. */
     void rebuildSlot (int slot);
 
+    /** Every slot's background work has finished: from now on a render of given input is
+        repeatable. Message thread. */
+    bool slotsSettled() const;
+
     /** Starts pattern p from the sequencer page (applied at the next block). Message thread. */
     void startPatternNow (int pattern);
 

@@ -524,6 +524,11 @@ bool VorlaPulsorAudioProcessor::waitForTextureBuilds (int timeoutMs)
     return model.worker == nullptr || model.worker->waitUntilIdle (timeoutMs);
 }
 
+bool VorlaPulsorAudioProcessor::isSettled()
+{
+    return waitForTextureBuilds (0) && engine->slotsSettled();
+}
+
 void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The slots a state rebuilds hand their textures over once all of them stand.

@@ -128,6 +128,12 @@ public:
         not depend on timing. Any thread but the audio thread. */
     bool waitForTextureBuilds (int timeoutMs = -1);
 
+    /** The background work of the kit has finished (grain textures built, kick buffers
+        replayed, curves and samples ready), so a render of given input is repeatable. Some of
+        it needs blocks to be rendered and timers to run: renders that are compared play
+        silence until this holds. Message thread. */
+    bool isSettled();
+
     //==============================================================================
     InstrumentModel& getModel() noexcept { return model; }
     ThudraSynthesizer& getEngine() noexcept { return *engine; }

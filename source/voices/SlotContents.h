@@ -69,6 +69,11 @@ public:
     /** Played samples / length of the first playing voice, or −1. Message thread. */
     virtual float playPosition() const { return -1.0f; }
 
+    /** The background work the contents started (a kick buffer, curves, a sample) has finished,
+        so notes sound as they will from now on. Renders that are compared wait for it. Message
+        thread. */
+    virtual bool isSettled() const { return true; }
+
     //==============================================================================
     /** Writes the type's part of the saved state. Host's main thread. */
     virtual void saveState (SlotStateWriter&) const {}

@@ -45,6 +45,9 @@ public:
     bool needsAttention() const noexcept override;
     juce::SynthesiserVoice* chooseExtraVoice() override;
 
+    /** New notes replay the buffer (canUseBufferVoices). */
+    bool isSettled() const override { return canUseBufferVoices(); }
+
     /** The thump's name and path, and for the first kick slot the instance's last thump
         folder. Host's main thread. */
     void saveState (SlotStateWriter& state) const override;

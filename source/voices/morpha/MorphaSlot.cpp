@@ -2,6 +2,8 @@
 
 #include "core/DrumType.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr std::string_view kAmpShapeKey = "ampSplineEnvelopeElement_";
@@ -58,6 +60,12 @@ bool MorphaSlot::curvesSettled() const
             return false;
 
     return true;
+}
+
+bool MorphaSlot::isSettled() const
+{
+    return curvesSettled()
+           && std::none_of (morphaVoices.begin(), morphaVoices.end(), [] (auto& voice) { return voice->hasQueuedUpdates(); });
 }
 
 size_t MorphaSlot::curveBytes() const noexcept

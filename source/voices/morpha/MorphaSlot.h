@@ -37,6 +37,9 @@ public:
     /** No voice renders a curve in the background. Any thread. */
     bool curvesSettled() const;
 
+    /** Curves settled and no voice has an update queued for the message thread. */
+    bool isSettled() const override;
+
     /** Bytes held by the voices' curves. Any thread. */
     size_t curveBytes() const noexcept;
 

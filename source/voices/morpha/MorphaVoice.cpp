@@ -414,6 +414,11 @@ bool MorphaVoice::curvesSettled() const
     return ! ampEnvelope.isRenderingInBackground() && ! pitchEnvelope.isRenderingInBackground();
 }
 
+bool MorphaVoice::hasQueuedUpdates() const
+{
+    return getNumQueuedCalls() > 0;
+}
+
 size_t MorphaVoice::curveBytes() const noexcept
 {
     return ampEnvelope.allocatedBytes() + pitchEnvelope.allocatedBytes();

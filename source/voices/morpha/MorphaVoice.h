@@ -80,6 +80,9 @@ public:
     /** No curve of this voice is rendering in the background. Any thread. */
     bool curvesSettled() const;
 
+    /** An update waits for the message thread to pass it on. Message thread. */
+    bool hasQueuedUpdates() const;
+
     /** Bytes held by the voice's curves. Any thread. */
     size_t curveBytes() const noexcept;
 

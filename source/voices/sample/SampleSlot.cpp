@@ -362,6 +362,14 @@ bool SampleSlot::waitUntilIdle (int timeoutMs)
     return true;
 }
 
+bool SampleSlot::isSettled() const
+{
+    if (processingScheduled.load() || checkRequested.load() || reloadRequested.load() || working.load())
+        return false;
+
+    return ! isLoaded() || (! pendingShape.load() && processedTune.load() == tuneParameter());
+}
+
 void SampleSlot::Worker::run()
 {
     while (! threadShouldExit())

@@ -112,6 +112,10 @@ public:
         pending or running; false on time-out. For tests, tools and the state writer. */
     bool waitUntilIdle (int timeoutMs);
 
+    /** No load, processing or reload is pending or running, and the sample played is processed
+        for the current tune. */
+    bool isSettled() const override;
+
     //==============================================================================
     SamplePlayerVoice* getVoice (int i) const noexcept;
     SamplePlayerVoice* getLastVoice() const noexcept;

@@ -96,23 +96,6 @@ std::shared_ptr<ThumpPlayer> thumpPlayerOf (VorlaPulsorAudioProcessor& p, int sl
     fixed input is then repeatable. Silent blocks let the kick slots start their renders. */
 bool settle (VorlaPulsorAudioProcessor& p)
 {
-    auto settled = [&p]
-    {
-        for (int k = 0; k < kNumUserSlots; ++k)
-        {
-            if (auto* kick = contentsOf<KickSlotContents> (p, k); kick != nullptr && ! kick->canUseBufferVoices())
-                return false;
-
-            if (auto* morpha = contentsOf<MorphaSlot> (p, k); morpha != nullptr && ! morpha->curvesSettled())
-                return false;
-
-            if (auto* sample = contentsOf<SampleSlot> (p, k); sample != nullptr && ! sample->waitUntilIdle (0))
-                return false;
-        }
-
-        return true;
-    };
-
     juce::AudioBuffer<float> block (ThudraSynthesizer::kNumOutputChannels, kBlock);
     juce::MidiBuffer none;
 
@@ -120,7 +103,7 @@ bool settle (VorlaPulsorAudioProcessor& p)
     {
         p.processBlock (block, none);
 
-        if (settled())
+        if (p.isSettled())
             return true;
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

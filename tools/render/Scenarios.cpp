@@ -9,8 +9,6 @@ namespace Scenarios
 {
 namespace
 {
-using BenchHost::kSampleRate;
-
 constexpr int kMidiChannel = 10;
 constexpr int kBaseNote = DemoGroove::kBaseNote;
 
@@ -21,27 +19,27 @@ juce::int64 toSample (double seconds)
 
 double sixteenthSeconds()
 {
-    return 60.0 / BenchHost::kTempo / 4.0;
+    return 60.0 / kTempo / 4.0;
 }
 
 /** A note-on and its note-off half a sixteenth later. */
-void addNote (BenchHost::Schedule& schedule, double seconds, int note, float velocity)
+void addNote (Schedule& schedule, double seconds, int note, float velocity)
 {
     schedule.push_back ({ toSample (seconds), juce::MidiMessage::noteOn (kMidiChannel, note, velocity) });
     schedule.push_back ({ toSample (seconds + 0.5 * sixteenthSeconds()), juce::MidiMessage::noteOff (kMidiChannel, note) });
 }
 
-void sortByTime (BenchHost::Schedule& schedule)
+void sortByTime (Schedule& schedule)
 {
     std::stable_sort (schedule.begin(), schedule.end(), [] (auto& a, auto& b) { return a.sample < b.sample; });
 }
 } // namespace
 
-BenchHost::Schedule demoGroove (const SlotTable& table, int passes, juce::int64& length)
+Schedule demoGroove (const SlotTable& table, int passes, juce::int64& length)
 {
-    BenchHost::Schedule schedule;
-    const auto passSeconds = DemoGroove::lengthSeconds (BenchHost::kTempo);
-    const auto sequence = DemoGroove::makeSequence (table, BenchHost::kTempo);
+    Schedule schedule;
+    const auto passSeconds = DemoGroove::lengthSeconds (kTempo);
+    const auto sequence = DemoGroove::makeSequence (table, kTempo);
 
     for (int pass = 0; pass < passes; ++pass)
         for (const auto* holder : sequence)
@@ -52,9 +50,9 @@ BenchHost::Schedule demoGroove (const SlotTable& table, int passes, juce::int64&
     return schedule;
 }
 
-BenchHost::Schedule densePattern (const SlotTable& table, double seconds, juce::int64& length)
+Schedule densePattern (const SlotTable& table, double seconds, juce::int64& length)
 {
-    BenchHost::Schedule schedule;
+    Schedule schedule;
     const auto steps = (int) (seconds / sixteenthSeconds());
 
     for (int step = 0; step < steps; ++step)
@@ -74,9 +72,9 @@ BenchHost::Schedule densePattern (const SlotTable& table, double seconds, juce::
     return schedule;
 }
 
-BenchHost::Schedule singleNotes (const SlotTable& table, double intervalSeconds, double seconds, juce::int64& length)
+Schedule singleNotes (const SlotTable& table, double intervalSeconds, double seconds, juce::int64& length)
 {
-    BenchHost::Schedule schedule;
+    Schedule schedule;
     const auto note = kBaseNote + table.firstNote (0);
 
     for (double t = 0.0; t < seconds; t += intervalSeconds)
@@ -85,5 +83,12 @@ BenchHost::Schedule singleNotes (const SlotTable& table, double intervalSeconds,
     sortByTime (schedule);
     length = toSample (seconds);
     return schedule;
+}
+void fillBlock (const Schedule& schedule, size_t& next, juce::int64 position, int numSamples, juce::MidiBuffer& midi)
+{
+    midi.clear();
+
+    for (; next < schedule.size() && schedule[next].sample < position + numSamples; ++next)
+        midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
 }
 } // namespace Scenarios
