@@ -1,5 +1,6 @@
 #include "PageSet.h"
 
+#include "SequencerPage.h"
 #include "editor/GuiPage.h"
 
 namespace PageSet
@@ -13,10 +14,10 @@ std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor&, int
     return {};
 }
 
-/** The full-window sequencer page; null while the build has none (the button then does nothing). */
-std::unique_ptr<GuiPage> makeSequencerPage (VorlaPulsorAudioProcessorEditor&)
+/** The full-window sequencer page. */
+std::unique_ptr<GuiPage> makeSequencerPage (VorlaPulsorAudioProcessorEditor& editor)
 {
-    return {};
+    return std::make_unique<SequencerPage> (editor);
 }
 } // namespace
 
