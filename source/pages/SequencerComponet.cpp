@@ -95,7 +95,7 @@ void SequencerButtonLine::setHovered (std::pair<int, int> button)
 
 void SequencerButtonLine::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown())
+    if (GuiPage::isMenuClick (e))
     {
         grid.openSettingsMenu (e);
         return;

@@ -179,16 +179,13 @@ void SequencerPage::onEvent (int id, int value)
 
 void SequencerPage::mouseDown (const juce::MouseEvent& e)
 {
-    const auto inMenuCorner = e.x > getWidth() - kMenuCorner && e.y < kMenuCorner;
-
-    if (isMenuClick (e) || inMenuCorner)
+    if (isMenuClick (e) || isInMenuCorner (e.getPosition()))
         openSettingsMenu (e);
 }
 
 void SequencerPage::paintBackground (juce::Graphics& g)
 {
     const auto& c = colours();
-    const auto w = (float) getWidth();
     const auto t = top();
 
     GuiPage::paintBackground (g);
@@ -201,11 +198,5 @@ void SequencerPage::paintBackground (juce::Graphics& g)
     g.drawText ("shuffle", shuffleKnob->getBounds().translated (0, kShuffleSize).withHeight (12).expanded (10, 0),
                 juce::Justification::centredTop, false);
 
-    // The settings menu's corner.
-    g.setColour (juce::Colour (0x14FFFFFF));
-    g.fillPath (CalderLookAndFeel::roundedBox ({ w - 30.0f, 0.0f, 30.0f, 30.0f }, 2.0f));
-    g.setColour (juce::Colour (0x80000000));
-
-    for (int k = 0; k < 3; ++k)
-        g.fillRect (w - 27.5f + 8.0f * (float) k + 3.0f, 12.5f, 5.0f, 5.0f);
+    drawMenuCorner (g);
 }

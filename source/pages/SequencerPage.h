@@ -22,7 +22,6 @@ public:
     static constexpr int kWidth = 1000;
     static constexpr int kHeight = 600;
     static constexpr int kGridX = 165;
-    static constexpr int kMenuCorner = 30;
 
     explicit SequencerPage (VorlaPulsorAudioProcessorEditor& editor);
     ~SequencerPage() override;
