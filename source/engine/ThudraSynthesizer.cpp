@@ -128,11 +128,17 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     if (! ready || numSamples <= 0 || numSamples > kMaxBlockSamples || info.hostSampleRate <= 0.0)
         return 0;
 
+    const auto pass = kitGate.beginBlock();
+
+    if (pass == KitChangeGate::Pass::held)
+        return 0;
+
     const juce::ScopedTryLock sl (lock);
 
     if (! sl.isLocked())
     {
         droppedBlocks.fetch_add (1, std::memory_order_relaxed);
+        kitGate.endBlock (pass);
         return 0;
     }
 
@@ -150,6 +156,12 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     else
         renderNormalMode (midi, numSamples);
 
+    if (pass != KitChangeGate::Pass::play)
+        for (size_t k = 0; k < outs.channels.size(); ++k)
+            if ((writtenBuses & (1u << (k / 2))) != 0)
+                KitChangeGate::applyFade (pass, outs.channels[k], numSamples);
+
+    kitGate.endBlock (pass);
     outputs = nullptr;
     return writtenBuses;
 }
