@@ -9,6 +9,7 @@
 #include "core/ParameterArray.h"
 
 #include <memory>
+#include <optional>
 
 /**
     What one instance's processor owns and its engine, slots, voices and effects share: the
@@ -37,4 +38,8 @@ struct InstrumentModel
 
     /** Last folder or file used to load a thump; saved with the state. Message thread. */
     juce::String lastOpenedThumpFileOrDir;
+
+    /** The pattern the sequencer page copied, kept with the instance so that it can be pasted
+        after the page (or the editor) was closed; not saved. Message thread. */
+    std::optional<SequencerSettings::PatternSteps> patternClipboard;
 };

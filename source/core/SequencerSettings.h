@@ -19,6 +19,10 @@ public:
     static constexpr int kStepsPerPattern = 16;
     static constexpr int kNumSteps = kNumPatterns * kStepsPerPattern * kNumUserSlots; // 1920
 
+    /** One pattern as the editor copies it: entry step · 10 + slot holds the trig byte low and
+        the open byte high. */
+    using PatternSteps = std::array<std::uint16_t, kStepsPerPattern * kNumUserSlots>;
+
     static constexpr int stepIndex (int pattern, int step, int slot) noexcept
     {
         return (pattern * kStepsPerPattern + step) * kNumUserSlots + slot;

@@ -10,7 +10,7 @@ void ComponentRepaintTimer::add (juce::Component* c)
     components.emplace_back (c);
 
     if (! isTimerRunning())
-        startTimer (kFrameIntervalMs);
+        startTimer (intervalMs);
 }
 
 void ComponentRepaintTimer::remove (juce::Component* c)

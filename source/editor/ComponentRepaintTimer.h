@@ -14,6 +14,8 @@ class ComponentRepaintTimer : private juce::Timer
 public:
     static constexpr int kFrameIntervalMs = 30;
 
+    explicit ComponentRepaintTimer (int frameIntervalMs = kFrameIntervalMs) : intervalMs (frameIntervalMs) {}
+
     /** A component whose look changes from frame to frame. */
     class Animated
     {
@@ -41,5 +43,6 @@ public:
 private:
     void timerCallback() override { advanceFrame(); }
 
+    const int intervalMs;
     std::vector<juce::Component::SafePointer<juce::Component>> components;
 };

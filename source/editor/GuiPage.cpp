@@ -378,6 +378,22 @@ void GuiPage::openSettingsMenu (const juce::MouseEvent& click)
     editor.showSettingsMenu (*this, click.getScreenPosition());
 }
 
+bool GuiPage::isInMenuCorner (juce::Point<int> p) const noexcept
+{
+    return p.x > getWidth() - kMenuCorner && p.y < kMenuCorner;
+}
+
+void GuiPage::drawMenuCorner (juce::Graphics& g) const
+{
+    const auto w = (float) getWidth(), corner = (float) kMenuCorner;
+    g.setColour (juce::Colour (0x14FFFFFF));
+    g.fillPath (CalderLookAndFeel::roundedBox ({ w - corner, 0.0f, corner, corner }, 2.0f));
+    g.setColour (juce::Colour (0x80000000));
+
+    for (int k = 0; k < 3; ++k)
+        g.fillRect (w - 27.5f + 8.0f * (float) k + 3.0f, 12.5f, 5.0f, 5.0f);
+}
+
 void GuiPage::showParameterValue (int, double) {}
 
 void GuiPage::onEvent (int id, int value)

@@ -126,6 +126,15 @@ public:
     /** Opens the settings menu where the click was. */
     void openSettingsMenu (const juce::MouseEvent& click);
 
+    /** A full page's way to the settings menu: the kMenuCorner square at its top right, with
+        three dots. */
+    static constexpr int kMenuCorner = 30;
+    bool isInMenuCorner (juce::Point<int> p) const noexcept;
+    void drawMenuCorner (juce::Graphics&) const;
+
+    /** True for a right click or a click with shift, control or alt: the settings menu's. */
+    static bool isMenuClick (const juce::MouseEvent&) noexcept;
+
     /** Runs f once, at least delayMs from now, on the message thread; a call with a non-zero key
         replaces the queued call with the same key. Queued calls go with the page. */
     void callAfterDelay (std::function<void()> f, int delayMs, int key);
@@ -141,9 +150,6 @@ protected:
 
     /** The parameter of the control at index was written by the user (value 0..1). */
     virtual void showParameterValue (int index, double value);
-
-    /** True for a right click or a click with shift, control or alt: the settings menu's. */
-    static bool isMenuClick (const juce::MouseEvent&) noexcept;
 
 private:
     struct Control

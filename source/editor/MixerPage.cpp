@@ -449,9 +449,7 @@ void MixerPage::flash (int row)
 
 void MixerPage::mouseDown (const juce::MouseEvent& e)
 {
-    const auto inMenuCorner = e.x > getWidth() - kMenuCorner && e.y < kMenuCorner;
-
-    if (isMenuClick (e) || inMenuCorner)
+    if (isMenuClick (e) || isInMenuCorner (e.getPosition()))
         openSettingsMenu (e);
 }
 
@@ -617,11 +615,5 @@ void MixerPage::paintBackground (juce::Graphics& g)
     drawPanel (g, kKitPanel.toFloat(), 3.0f, "kit");
     drawPanel (g, kKitFilePanel.toFloat(), 3.0f, "file");
 
-    // The settings menu's corner.
-    g.setColour (juce::Colour (0x14FFFFFF));
-    g.fillPath (CalderLookAndFeel::roundedBox ({ w - 30.0f, 0.0f, 30.0f, 30.0f }, 2.0f));
-    g.setColour (juce::Colour (0x80000000));
-
-    for (int k = 0; k < 3; ++k)
-        g.fillRect (w - 27.5f + 8.0f * (float) k + 3.0f, 12.5f, 5.0f, 5.0f);
+    drawMenuCorner (g);
 }

@@ -96,7 +96,6 @@ public:
     static constexpr int kRowTop = 10;
     static constexpr int kRowPitch = 42;
     static constexpr int kPanelTop = 435;
-    static constexpr int kMenuCorner = 30;
     static constexpr int kFrameIntervalMs = 50;
 
     /** The note names of the 24 note positions, "C" … "B2". */

@@ -78,6 +78,12 @@ void SequencerClock::setCurrentPattern (int pattern) noexcept
         currentPattern = pattern;
 }
 
+void SequencerClock::stop() noexcept
+{
+    position = 0.0;
+    running = false;
+}
+
 void SequencerClock::endPatternIfDue (double s, bool hostIsPlaying) noexcept
 {
     if (nextStep < SequencerSettings::kStepsPerPattern || samplesToNextStep > 0.0)

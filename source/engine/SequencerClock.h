@@ -64,8 +64,12 @@ public:
     double getSamplesToNextStep() const noexcept { return samplesToNextStep; }
     int getShuffleOffset() const noexcept { return shuffleOffset; }
 
-    /** The page selects another pattern while autoplay runs: the position is kept. */
+    /** Moves the clock to another pattern at its current position (the page's pattern choice
+        while autoplay runs); the shuffle offset stays. */
     void setCurrentPattern (int pattern) noexcept;
+
+    /** Stops the clock at step 0 without touching autoplay (the page switched autoplay off). */
+    void stop() noexcept;
 
 private:
     void endPatternIfDue (double stepLengthSamples, bool hostIsPlaying) noexcept;

@@ -199,10 +199,18 @@ void ThudraSynthesizer::applyPendingRequests()
         playTarget ({ audition, false }, 1.0f);
     }
 
-    const auto pattern = pendingPatternStart.exchange (-1);
+    const auto start = pendingPatternStart.exchange (kNoRequest);
 
-    if (pattern >= 0 && model.sequencer.sequencerMode.load())
-        sequencer.handleEvent (juce::MidiMessage::noteOn (1, pattern, 1.0f), currentStepLength());
+    if (start == kStopClock)
+        sequencer.stop();
+    else if (start >= 0 && model.sequencer.sequencerMode.load())
+        sequencer.handleEvent (juce::MidiMessage::noteOn (1, start, 1.0f), currentStepLength());
+
+    // After the start: a pattern chosen just after autoplay was switched on is the one that plays.
+    const auto moveTo = pendingPatternSwitch.exchange (kNoRequest);
+
+    if (moveTo >= 0 && sequencer.isRunning())
+        sequencer.setCurrentPattern (moveTo);
 }
 
 void ThudraSynthesizer::renderNormalMode (const juce::MidiBuffer& midi, int numSamples)
@@ -653,6 +661,16 @@ void ThudraSynthesizer::startPatternNow (int pattern)
 {
     if (model.sequencer.sequencerMode.load())
         pendingPatternStart = juce::jlimit (0, SequencerSettings::kNumPatterns - 1, pattern);
+}
+
+void ThudraSynthesizer::switchPatternNow (int pattern)
+{
+    pendingPatternSwitch = juce::jlimit (0, SequencerSettings::kNumPatterns - 1, pattern);
+}
+
+void ThudraSynthesizer::stopPatternNow()
+{
+    pendingPatternStart = kStopClock;
 }
 
 void ThudraSynthesizer::refreshAfterReload (bool stateLoaded)

@@ -102,8 +102,18 @@ public:
         repeatable. Message thread. */
     bool slotsSettled() const;
 
-    /** Starts pattern p from the sequencer page (applied at the next block). Message thread. */
+    // The sequencer page's requests of the clock, taken by the audio thread at the start of its
+    // next block, so that the page never touches the clock itself. A later start or stop
+    // replaces one not yet taken. Message thread.
+
+    /** Starts pattern p at step 0, when sequencer mode is on. */
     void startPatternNow (int pattern);
+
+    /** Moves a running clock to pattern p, keeping its step; a stopped clock stays stopped. */
+    void switchPatternNow (int pattern);
+
+    /** Stops the clock; sounding hits ring on. */
+    void stopPatternNow();
 
     /** Starts a voice with the engine's shared sound, channel 1, note 0. Audio thread. */
     void startVoice (juce::SynthesiserVoice& voice, float velocity) override;
@@ -176,7 +186,10 @@ private:
     std::atomic<bool> slotsDirty { true };
     std::atomic<bool> rebuilding { false };
     std::atomic<int> pendingAudition { -1 };
-    std::atomic<int> pendingPatternStart { -1 };
+    static constexpr int kNoRequest = -1;
+    static constexpr int kStopClock = -2;
+    std::atomic<int> pendingPatternStart { kNoRequest }; // a pattern, or kStopClock
+    std::atomic<int> pendingPatternSwitch { kNoRequest };
     std::atomic<bool> sequencerStopped { false };
     std::atomic<bool> rateChangeToAnnounce { false };
     std::atomic<juce::uint32> droppedBlocks { 0 };

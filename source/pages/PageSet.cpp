@@ -4,6 +4,7 @@
 #include "MainGuiPage.h"
 #include "MorphaPage.h"
 #include "SamplePlayerPage.h"
+#include "SequencerPage.h"
 #include "SnarePage.h"
 #include "TomPage.h"
 #include "core/DrumType.h"
@@ -29,10 +30,10 @@ std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor& edit
     }
 }
 
-/** The full-window sequencer page; null while the build has none (the button then does nothing). */
-std::unique_ptr<GuiPage> makeSequencerPage (VorlaPulsorAudioProcessorEditor&)
+/** The full-window sequencer page. */
+std::unique_ptr<GuiPage> makeSequencerPage (VorlaPulsorAudioProcessorEditor& editor)
 {
-    return {};
+    return std::make_unique<SequencerPage> (editor);
 }
 } // namespace
 

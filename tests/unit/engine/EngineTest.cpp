@@ -5,6 +5,7 @@
 #include "voices/tom/TomParameters.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -227,4 +228,93 @@ TEST_F (SequencerRender, AllNotesOffStopsTheClockAndAutoplay)
 
     EXPECT_FALSE (rig->getEngine().getSequencerClock().isRunning());
     EXPECT_FALSE (rig->getModel().sequencer.autoplay.load());
+}
+
+TEST_F (SequencerRender, ThePagesRequestsReachTheClockAtTheNextBlock)
+{
+    // Pattern 3 plays the tom on its first step, pattern 5 on none.
+    trig (3, 0, kTomSlot);
+    const auto s = 44100.0 / 8.0;
+    auto& engine = rig->getEngine();
+    auto& sequencer = rig->getModel().sequencer;
+    const auto& clock = engine.getSequencerClock();
+
+    struct Case
+    {
+        const char* name;
+        bool mode, runningOnPattern2;
+        std::function<void()> ask;
+        bool running;
+        int pattern;
+        double position; // after the block, within 0.01 steps
+    };
+
+    // A running clock stands at 24 blocks into pattern 2 when asked.
+    const auto before = 24 * kBlock / s, after = 25 * kBlock / s;
+    const Case cases[] = {
+        { "start", true, false, [&] { engine.startPatternNow (3); }, true, 3, kBlock / s },
+        { "start with the mode off", false, false, [&] { engine.startPatternNow (3); }, false, -1, 0.0 },
+        { "restart a running clock", true, true, [&] { engine.startPatternNow (3); }, true, 3, kBlock / s },
+        { "switch keeps the step", true, true, [&] { engine.switchPatternNow (5); }, true, 5, after },
+        { "switch leaves a stopped clock stopped", true, false, [&] { engine.switchPatternNow (5); }, false, -1, 0.0 },
+        { "switch after a start plays the new pattern from its start", true, false,
+          [&] { engine.startPatternNow (3); engine.switchPatternNow (5); }, true, 5, kBlock / s },
+        { "stop", true, true, [&] { engine.stopPatternNow(); }, false, -1, 0.0 },
+        { "a start after a stop wins", true, true, [&] { engine.stopPatternNow(); engine.startPatternNow (3); }, true, 3, kBlock / s },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // From a stopped clock, or from pattern 2 running.
+        juce::MidiBuffer stop;
+        stop.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        render (kBlock, stop);
+
+        for (int b = 0; b < 64; ++b) // the last hits die away
+            render (kBlock);
+
+        sequencer.sequencerMode = true;
+        sequencer.autoplay = true;
+
+        if (c.runningOnPattern2)
+        {
+            juce::MidiBuffer start;
+            start.addEvent (juce::MidiMessage::noteOn (1, 38, 1.0f), 0);
+            render (kBlock, start);
+
+            for (int b = 1; b < 24; ++b)
+                render (kBlock);
+
+            ASSERT_NEAR (clock.getPosition(), before, 0.01);
+        }
+
+        sequencer.sequencerMode = c.mode;
+        c.ask();
+
+        // Nothing moves until the audio thread takes the request.
+        EXPECT_EQ (clock.isRunning(), c.runningOnPattern2);
+
+        if (c.runningOnPattern2)
+        {
+            EXPECT_EQ (clock.getCurrentPattern(), 2);
+            EXPECT_NEAR (clock.getPosition(), before, 0.01);
+        }
+
+        auto& out = render (kBlock);
+        EXPECT_EQ (clock.isRunning(), c.running);
+
+        if (c.running)
+        {
+            EXPECT_EQ (clock.getCurrentPattern(), c.pattern);
+            EXPECT_NEAR (clock.getPosition(), c.position, 0.01);
+        }
+
+        // The page's stop leaves autoplay to the page.
+        EXPECT_TRUE (sequencer.autoplay.load());
+
+        // A start of pattern 3 plays its first step at the block's start; nothing else sounds.
+        EXPECT_EQ (out.getMagnitude (slotBusLeft (kTomSlot), 0, 64) > 1e-4f, c.running && c.pattern == 3);
+    }
 }
