@@ -285,7 +285,7 @@ void ThudraSynthesizer::followHostSampleRate()
 
     if (hostRate > 0.0 && static_cast<float> (hostRate) != model.rates.getSampleRateF())
     {
-        // New notes use the rate at once; the instances hear of it from the message thread,
+        // New notes use the rate at once; the instance hears of it from the message thread,
         // since announcing takes locks the audio thread must not wait on.
         model.rates.setSampleRate (hostRate);
         rateChangeToAnnounce = true;
@@ -673,10 +673,7 @@ void ThudraSynthesizer::timerCallback()
     processDueCalls();
 
     if (rateChangeToAnnounce.exchange (false))
-    {
         model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
-        EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
-    }
 
     // A sequencer stop on the audio thread: the page shows autoplay switched off a little later.
     if (sequencerStopped.exchange (false))

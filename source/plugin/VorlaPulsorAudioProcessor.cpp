@@ -203,9 +203,10 @@ void VorlaPulsorAudioProcessor::adoptHostSampleRate (double fallbackRate)
 
 void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)
 {
+    // The rate is this instance's own: other instances keep their banks, kick buffers and
+    // blocks. Their editors only redraw.
     model.rates.setSampleRate (newRate);
     model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
-    EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
     EventAggregator::broadcast (EventIds::kRefreshDisplay, 1);
 }
 
