@@ -302,6 +302,12 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (numSamples <= 0)
         return;
 
+    // A bounce right after a project loads plays the grain layers the project has: offline the
+    // host waits for us, so the block waits for the textures the load asked for. In real time
+    // the block plays on and the layers fill in as they are built.
+    if (isNonRealtime() && stateBuildsPending.exchange (false))
+        waitForTextureBuilds();
+
     readPlayHead();
     blockInfo.hostSampleRate = getSampleRate();
 
@@ -419,5 +425,8 @@ void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeI
     const BackgroundWorker::ScopedHold hold (model.worker.get());
 
     if (PluginState::read (*this, data, sizeInBytes))
+    {
+        stateBuildsPending = true;
         parameterNamesChanged();
+    }
 }
