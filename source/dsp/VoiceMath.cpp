@@ -35,13 +35,20 @@ const std::array<double, 128>& noteFrequencies() noexcept
     return table;
 }
 
+int noteAbove (double frequencyHz) noexcept
+{
+    const auto& notes = noteFrequencies();
+
+    for (size_t n = 0; n < notes.size(); ++n)
+        if (notes[n] > frequencyHz)
+            return (int) n;
+
+    return 0;
+}
+
 double lockedFrequency (double frequencyHz) noexcept
 {
-    for (auto f : noteFrequencies())
-        if (f > frequencyHz)
-            return f;
-
-    return noteFrequencies()[0];
+    return noteFrequencies()[(size_t) noteAbove (frequencyHz)];
 }
 
 double lockToNote (double increment) noexcept

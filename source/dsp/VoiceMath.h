@@ -37,6 +37,9 @@ const std::array<double, 128>& noteFrequencies() noexcept;
     (note 0 when none is). */
 double lockToNote (double increment) noexcept;
 
+/** The first note whose frequency lies strictly above frequencyHz (0 when none does). */
+int noteAbove (double frequencyHz) noexcept;
+
 /** The frequency lockToNote snaps to, for read-outs. */
 double lockedFrequency (double frequencyHz) noexcept;
 

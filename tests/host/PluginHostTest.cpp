@@ -153,13 +153,6 @@ TEST_P (PluginHost, SixteenStereoOutputBuses)
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
 
-    // VST2 has no buses: the host sees 32 output pins in bus order.
-    if (is (Kind::vst2))
-    {
-        EXPECT_EQ (instance->getTotalNumOutputChannels(), kNumOutputChannels);
-        return;
-    }
-
     juce::StringArray expected { "Main stereo bus", "group 1", "group 2" };
 
     for (int i = 1; i <= 10; ++i)
@@ -173,9 +166,40 @@ TEST_P (PluginHost, SixteenStereoOutputBuses)
     for (int b = 0; b < expected.size(); ++b)
     {
         auto* bus = instance->getBus (false, b);
-        EXPECT_EQ (bus->getName(), expected[b]);
+
+        // VST2 has pins, not buses: a host pairs them by their flags and names each pair after
+        // its left pin, labelled with the bus name and the channel.
+        EXPECT_EQ (bus->getName(), is (Kind::vst2) ? expected[b] + " L" : expected[b]);
         EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << bus->getName();
         EXPECT_TRUE (bus->isEnabled()) << bus->getName();
+    }
+
+    if (! is (Kind::vst2))
+        return;
+
+    // What any VST2 host reads, whatever headers it was built with (so the values are written
+    // out here): each pin active with a stereo speaker arrangement, the left one of each pair
+    // marked as its start.
+    struct PinProperties
+    {
+        char label[64];
+        int flags;
+        int arrangementType;
+        char shortLabel[8];
+    };
+
+    constexpr int kGetOutputProperties = 34;
+    constexpr int kPinIsActive = 1, kPinIsStereo = 2, kPinUseSpeaker = 4, kStereoArrangement = 1;
+
+    for (int pin = 0; pin < kNumOutputChannels; ++pin)
+    {
+        PinProperties properties {};
+        ASSERT_EQ (juce::VSTPluginFormat::dispatcher (instance.get(), kGetOutputProperties, pin, 0, &properties, 0.0f), 1) << pin;
+
+        const auto left = pin % 2 == 0;
+        EXPECT_EQ (properties.flags, kPinIsActive | kPinUseSpeaker | (left ? kPinIsStereo : 0)) << pin;
+        EXPECT_EQ (properties.arrangementType, kStereoArrangement) << pin;
+        EXPECT_EQ (juce::String (properties.label), expected[pin / 2] + (left ? " L" : " R")) << pin;
     }
 }
 

@@ -35,6 +35,21 @@ enum Offset
     kReserved27 = 27
 };
 
+// The values in their units, as the voice uses them and the page and host show them.
+
+/** "start pitch": where the body's glide starts, 100 + 2400·v² Hz. */
+constexpr double startPitchHz (double v) noexcept { return 100.0 + 2400.0 * v * v; }
+
+/** "end pitch": where the glide ends, 24 + 46·v Hz (before any lock to a note). */
+constexpr double endPitchHz (double v) noexcept { return 24.0 + 46.0 * v; }
+
+/** "noise color": the noise band-pass, 50 + 9950·v² Hz. */
+constexpr double noiseColourHz (double v) noexcept { return 50.0 + 9950.0 * v * v; }
+
+/** "tune": the second oscillator runs at the body's frequency / (2 − v): an octave below at 0,
+    in tune at 1. */
+constexpr float subDivisor (float v) noexcept { return (1.0f - v) + 1.0f; }
+
 inline constexpr VoiceParameter kTable[] = {
     { kStartPitch, "start pitch", kKeepValue },
     { kEndPitch, "end pitch", kKeepValue },

@@ -119,17 +119,17 @@ void ThudraVoice::startNote (int, float velocity, juce::SynthesiserSound*, int)
     noiseDecay = cNoiseFast - (cNoiseFast - cNoiseSlow) * static_cast<float> (std::pow (param (kNoiseLength), 0.01));
 
     const auto colour = param (kNoiseColor);
-    noiseCoef = VoiceMath::onePoleCoefficientF (50.0 + 9950.0 * colour * colour, sr);
+    noiseCoef = VoiceMath::onePoleCoefficientF (noiseColourHz (colour), sr);
 
     const auto start = param (kStartPitch);
-    increment = glide1 = glide2 = glide3 = glide4 = static_cast<float> ((100.0 + 2400.0 * start * start) / sr);
+    increment = glide1 = glide2 = glide3 = glide4 = static_cast<float> (startPitchHz (start) / sr);
 
     const auto t = param (kTime);
     decayStep = static_cast<float> ((30.0 - 29.0 * std::sqrt (t) - juce::jmax (0.0, t - 0.7)) / sr);
     envCoef = kNoteEnvCoef;
     hold = static_cast<int> (sr * t / 12.0 + 200.0);
 
-    target = static_cast<float> ((24.0 + 46.0 * param (kEndPitch)) / sr);
+    target = static_cast<float> (endPitchHz (param (kEndPitch)) / sr);
 
     if (param (kLockToNote) != 0.0)
         target = static_cast<float> (VoiceMath::lockToNote (target));
@@ -208,7 +208,7 @@ void ThudraVoice::renderChunk (float* out, int n) noexcept
     const auto shape = paramF (kPitchShape);
     const auto pm = paramF (kPm);
     const auto subMix = paramF (kSubMix);
-    const auto tuneDivisor = (1.0f - paramF (kTune)) + 1.0f;
+    const auto tuneDivisor = subDivisor (paramF (kTune));
     const auto thumpVol = paramF (kThumpVol);
     auto& rng = ClassicRand::thisThread();
 

@@ -204,18 +204,20 @@ void ThumpPlayer::resetForNote() noexcept
     readStep = convertRate ? static_cast<float> (kReferenceRate / rate) : 1.0f;
     fadeStep = VoiceMath::kPiF / (fadeLength * static_cast<float> (kReferenceRate)) * readStep;
 
-    const auto colour = slotParams.getFloat (kThumpColor);
+    const auto filter = colourFilterFor (slotParams.getFloat (kThumpColor));
+    colourMode = filter.mode;
 
+    if (colourMode != ColourMode::none)
+        colourCoefficient = VoiceMath::onePoleCoefficientF (filter.cutoffHz, rate);
+}
+
+ThumpPlayer::ColourFilter ThumpPlayer::colourFilterFor (float colour) noexcept
+{
     if (colour == 0.5f)
-    {
-        colourMode = ColourMode::none;
-        return;
-    }
+        return {};
 
     const auto amount = colour <= 0.5f ? 2.0f * colour : (colour - 0.5f) * 2.0f;
-    const auto cutoff = 50.0f + 9950.0f * amount * amount;
-    colourMode = colour <= 0.5f ? ColourMode::lowPass : ColourMode::highPass;
-    colourCoefficient = VoiceMath::onePoleCoefficientF (cutoff, rate);
+    return { colour <= 0.5f ? ColourMode::lowPass : ColourMode::highPass, 50.0f + 9950.0f * amount * amount };
 }
 
 float ThumpPlayer::filteredAt (int index) noexcept

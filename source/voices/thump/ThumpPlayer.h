@@ -74,6 +74,23 @@ public:
     /** Fade length in seconds for a stored "thump length" value: 0.07·v + 0.001. */
     static float fadeLengthFor (double v) noexcept { return static_cast<float> (0.07 * v + 0.001); }
 
+    enum class ColourMode
+    {
+        none,
+        lowPass,
+        highPass
+    };
+
+    /** The "thump color" filter: none at exactly 0.5, below it a low-pass and above it a
+        high-pass at 50 + 9950·a² Hz, a = 2·v below 0.5 and 2·(v − 0.5) above. */
+    struct ColourFilter
+    {
+        ColourMode mode = ColourMode::none;
+        float cutoffHz = 0.0f;
+    };
+
+    static ColourFilter colourFilterFor (float v) noexcept;
+
     //==============================================================================
     // Playing. The thread that plays the owning voice.
 
@@ -90,13 +107,6 @@ public:
     float getFadeLength() const noexcept { return fadeLength; }
 
 private:
-    enum class ColourMode
-    {
-        none,
-        lowPass,
-        highPass
-    };
-
     void adopt (const std::shared_ptr<const ThumpSamples>& samples, const ThumpData& record);
     void publish (const std::shared_ptr<const ThumpSamples>& samples);
     void spread (const std::shared_ptr<const ThumpSamples>& samples, const ThumpData& record, bool onlyChangedChildren);

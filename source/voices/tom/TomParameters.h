@@ -19,6 +19,12 @@ enum Offset
     kPitch = 10
 };
 
+/** The pitch for a (randomised) "tune" value t: 32 + 265·t² Hz. The snare's body shares it. */
+constexpr float pitchHz (double t) noexcept
+{
+    return static_cast<float> (32.0 + 265.0 * t * t);
+}
+
 inline constexpr VoiceParameter kTable[] = {
     { kDecay, "decay", kKeepValue },
     { kDecayRandom, "decay random", kKeepValue },

@@ -13,12 +13,6 @@ constexpr double kGlideHz = 5.0;
 constexpr double kReleaseHz = 30.0;
 constexpr double kSecondReleaseHz = 100.0;
 
-/** The tom's pitch for a (randomised) "tune" value t: 32 + 265·t² Hz. */
-float pitchOf (double t) noexcept
-{
-    return static_cast<float> (32.0 + 265.0 * t * t);
-}
-
 constexpr VoiceParameter kTomDefaults[] = {
     { TomParameters::kDist, nullptr, 0.0 },
     { TomParameters::kDistType, nullptr, 0.02 }, // "tube"
@@ -100,7 +94,7 @@ void TomVoice::startBody (float velocity)
     {
         const auto r = VoiceMath::randomUnit();
         const auto spread = param (kTuneRandom) * param (kTuneRandom);
-        return pitchOf (param (kTune) * (1.0 + spread * (0.2 * r - 0.1)));
+        return TomParameters::pitchHz (param (kTune) * (1.0 + spread * (0.2 * r - 0.1)));
     };
 
     const auto f0 = drawPitch();

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/ParameterArray.h"
+
+#include <juce_core/juce_core.h>
+
+/**
+    The values of the synthesised drums' parameters in words and units, as the drum pages show
+    them while a control moves and as hosts show them as a parameter's value text: pitches in
+    Hz with the note they lock to, filter corners, fades, eq cut or boost, choice names.
+    Each text comes from the mapping function the voice itself uses (ThudraParameters,
+    TomParameters, ThumpPlayer), so what is shown is what is heard. Any thread; plain functions.
+*/
+namespace ParameterReadout
+{
+/** The text for parameter index (0..49; larger indices are taken mod 50) of a slot of drumType
+    set to value. Parameters the text depends on besides its own (the "lock to note" switches)
+    are read from block. A parameter without a unit reads as "%.3f" of value. */
+juce::String text (int drumType, int index, double value, const ParameterBlock& block);
+
+/** The items of the choice at index for drumType ("dist 1" … "quad tube", "mono"/"stereo"),
+    or none when the parameter is not a choice. Pages offer exactly these. */
+const juce::StringArray& choiceItems (int drumType, int index);
+
+//==============================================================================
+/** "74.4 hz". */
+juce::String frequency (double hz);
+
+/** The first note above hz, as lockToNote snaps to it: "77.8 hz - D#2". */
+juce::String lockedFrequency (double hz);
+
+/** "C-1" … "G9" for notes 0 to 127, octaves counted with middle C (60) as C4. */
+juce::String noteName (int note);
+
+/** A "warm eq" setting: "+/- 0" at 0.5, else "cut x" or "boost x" with x = 2·|v − 0.5| as "%f". */
+juce::String eqAmount (double v);
+
+/** The kick's "thump color": "no filter", "2538 hz lowpass", "10000 hz highpass". */
+juce::String thumpColour (double v);
+
+/** The kick's "tune" (second oscillator): "1 oct down" at 0, "in tune" at 1, else
+    "1/1.500 frequency". */
+juce::String subTune (double v);
+
+/** The kick's "env" (second oscillator's envelope): "no envelope" at 0.5, else "fade in x" or
+    "fade out x" with x = 2·|v − 0.5| as "%f". */
+juce::String subEnvelope (double v);
+
+/** A value without a unit: "%.3f". */
+juce::String plain (double v);
+} // namespace ParameterReadout
