@@ -128,12 +128,21 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     if (! ready || numSamples <= 0 || numSamples > kMaxBlockSamples || info.hostSampleRate <= 0.0)
         return 0;
 
+    const auto pass = kitGate.beginBlock();
+
+    if (pass == KitChangeGate::Pass::held)
+    {
+        holdSkippedBlock (midi, numSamples);
+        return 0;
+    }
+
     const juce::ScopedTryLock sl (lock);
 
     if (! sl.isLocked())
     {
         droppedBlocks.fetch_add (1, std::memory_order_relaxed);
         holdSkippedBlock (midi, numSamples);
+        kitGate.endBlock (pass);
         return 0;
     }
 
@@ -152,6 +161,12 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     else
         renderNormalMode (midi, numSamples);
 
+    if (pass != KitChangeGate::Pass::play)
+        for (size_t k = 0; k < outs.channels.size(); ++k)
+            if ((writtenBuses & (1u << (k / 2))) != 0)
+                KitChangeGate::applyFade (pass, outs.channels[k], numSamples);
+
+    kitGate.endBlock (pass);
     outputs = nullptr;
     return writtenBuses;
 }

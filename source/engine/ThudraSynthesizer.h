@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrumSlot.h"
+#include "KitChangeGate.h"
 #include "SequencerClock.h"
 #include "SlotRenderEntry.h"
 #include "core/EventAggregator.h"
@@ -116,6 +117,9 @@ public:
         it rebuilds a slot or refreshes after a new rate or a loaded state. */
     juce::CriticalSection& getEngineLock() noexcept { return lock; }
 
+    /** Closed by the message thread while it replaces the whole kit (see KitChangeGate). */
+    KitChangeGate& getKitGate() noexcept { return kitGate; }
+
     /** Blocks left silent because another thread held the engine. Any thread. */
     juce::uint32 getDroppedBlocks() const noexcept { return droppedBlocks.load (std::memory_order_relaxed); }
     InstrumentModel& getModel() noexcept { return model; }
@@ -176,6 +180,7 @@ private:
     std::atomic<bool> sequencerStopped { false };
     std::atomic<bool> rateChangeToAnnounce { false };
     std::atomic<juce::uint32> droppedBlocks { 0 };
+    KitChangeGate kitGate;
     std::array<std::atomic<int>, kNotePositions> noteToSlotMap {};
 
     SequencerClock sequencer;

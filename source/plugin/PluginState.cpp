@@ -182,6 +182,9 @@ public:
         xml.addPlainAttribute ("sequencerShuffle", Number ((double) sequencer.sequencerShuffle.load()));
         xml.addPlainAttribute ("sequencerType", Number (sequencer.sequencerType.load()));
 
+        if (processor.getKitName().isNotEmpty())
+            xml.addAttribute ("kit_name", processor.getKitName());
+
         // The slots' shapes follow the root's attributes, in the order the slots gave them.
         for (auto& [name, shape] : shapes)
             writeSplineElement (name, shape);
@@ -323,6 +326,7 @@ public:
 
         readSequencerSettings();
         readPatterns();
+        processor.setKitName (stringAttribute ("kit_name"));
 
         model.slotTable.recomputeFirstNotes();
 
@@ -537,6 +541,11 @@ private:
 
 namespace PluginState
 {
+size_t maxDocumentBytes() noexcept
+{
+    return kMaxStateBytes;
+}
+
 std::optional<double> parseDouble (std::string_view text)
 {
     text = trimBlanks (text);

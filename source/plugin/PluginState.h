@@ -26,6 +26,10 @@ void write (VorlaPulsorAudioProcessor& processor, juce::MemoryBlock& destination
     reader's limits change nothing and give false. */
 bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInBytes);
 
+/** The largest document read finds room for (ten embedded samples and the rest); longer bytes
+    are refused unread. */
+size_t maxDocumentBytes() noexcept;
+
 /** A number as the state writes it, read back exactly; nothing for text that is not a finite
     number. Leading and trailing blanks are ignored. Independent of the host's locale. */
 std::optional<double> parseDouble (std::string_view text);

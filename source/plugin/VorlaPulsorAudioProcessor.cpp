@@ -22,6 +22,12 @@ VorlaPulsorAudioProcessor::EditorFactory& editorFactory()
     return factory;
 }
 
+std::shared_ptr<const VorlaPulsorAudioProcessor::ProgramList>& programList()
+{
+    static std::shared_ptr<const VorlaPulsorAudioProcessor::ProgramList> programs;
+    return programs;
+}
+
 /** Replaces infinities and NaNs by 0. A pass over the bit patterns finds them without a branch
     per sample; the repair runs only when there are any. */
 void zeroNonFinite (float* samples, int n) noexcept
@@ -394,9 +400,69 @@ void VorlaPulsorAudioProcessor::parameterNamesChanged()
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
 }
 
-void VorlaPulsorAudioProcessor::setCurrentProgram (int)
+void VorlaPulsorAudioProcessor::setProgramList (std::shared_ptr<const ProgramList> programs)
 {
-    engine->refreshSlot (-1);
+    programList() = std::move (programs);
+}
+
+int VorlaPulsorAudioProcessor::getNumPrograms()
+{
+    const auto& programs = programList();
+    return programs != nullptr ? juce::jmax (1, programs->size()) : 1;
+}
+
+int VorlaPulsorAudioProcessor::getCurrentProgram()
+{
+    if (const auto& programs = programList())
+        for (int i = 0; i < programs->size(); ++i)
+            if (programs->name (i) == kitName)
+                return i;
+
+    return 0;
+}
+
+void VorlaPulsorAudioProcessor::setCurrentProgram (int index)
+{
+    const auto& programs = programList();
+
+    if (programs == nullptr || index < 0 || index >= programs->size() || index == getCurrentProgram())
+    {
+        engine->refreshSlot (-1);
+        return;
+    }
+
+    programs->load (*this, index);
+}
+
+const juce::String VorlaPulsorAudioProcessor::getProgramName (int index)
+{
+    const auto& programs = programList();
+    return programs != nullptr && index >= 0 && index < programs->size() ? programs->name (index) : juce::String();
+}
+
+bool VorlaPulsorAudioProcessor::switchKit (const void* data, int sizeInBytes)
+{
+    // The slots the kit rebuilds hand their textures over once all of them stand.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+    auto& gate = engine->getKitGate();
+
+    gate.close();
+    const auto loaded = PluginState::read (*this, data, sizeInBytes);
+    gate.open();
+
+    if (loaded)
+    {
+        stateBuildsPending = true;
+        parameterNamesChanged();
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+
+    return loaded;
+}
+
+void VorlaPulsorAudioProcessor::setKitName (const juce::String& name)
+{
+    kitName = name;
 }
 
 void VorlaPulsorAudioProcessor::onEvent (int id, int)

@@ -42,10 +42,30 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override;
-    const juce::String getProgramName (int) override { return {}; }
+    /** The kits a host lists as its programs; the processor has one unnamed program without
+        them. Installed once per process, before processors are created. */
+    class ProgramList
+    {
+    public:
+        virtual ~ProgramList() = default;
+        virtual int size() const = 0;
+        virtual juce::String name (int index) const = 0;
+
+        /** Loads kit index into the processor; false when it cannot. Message thread. */
+        virtual bool load (VorlaPulsorAudioProcessor& processor, int index) const = 0;
+    };
+
+    static void setProgramList (std::shared_ptr<const ProgramList> programs);
+
+    int getNumPrograms() override;
+
+    /** The program named like the current kit, else 0: a function of the state alone, so that a
+        host that sets the program it stored beside a state it restores changes nothing. */
+    int getCurrentProgram() override;
+
+    /** Loads the kit of another program; the current one is not loaded again (see above). */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destination) override;
@@ -79,6 +99,15 @@ public:
     void adoptHostSampleRate (double fallbackRate = 0.0);
 
     void onEvent (int id, int value) override;
+
+    /** Replaces the whole instrument by a state document between two blocks (see KitChangeGate):
+        the audio thread fades out, renders nothing while the document is read, then fades in.
+        False, changing nothing, for bytes the state reader refuses. Message thread. */
+    bool switchKit (const void* data, int sizeInBytes);
+
+    /** The name of the kit the instrument was last given; part of the state. Message thread. */
+    const juce::String& getKitName() const noexcept { return kitName; }
+    void setKitName (const juce::String& name);
 
     /** Waits until the grain textures asked for so far are built (starting them if the first
         prepareToPlay has not come yet), at most timeoutMs (-1: no limit); false on a time-out.
@@ -126,6 +155,8 @@ private:
 
     // A loaded state asked for textures that offline blocks have not waited for yet.
     std::atomic<bool> stateBuildsPending { false };
+
+    juce::String kitName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };

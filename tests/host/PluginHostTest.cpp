@@ -209,7 +209,7 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     ASSERT_NE (instance, nullptr);
 
     // Besides our 2048 the host finds only what the wrapper must add: the bypass, and in VST3
-    // the parameters that carry MIDI controllers (not automatable).
+    // the program chooser and the parameters that carry MIDI controllers (not automatable).
     std::set<juce::String> ids;
     int extras = 0;
 
@@ -217,7 +217,7 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     {
         const auto name = p->getName (100);
 
-        if (p == instance->getBypassParameter())
+        if (p == instance->getBypassParameter() || (is (Kind::vst3) && name == "Program"))
             ++extras;
         else if (is (Kind::vst3) && name.startsWith ("MIDI CC "))
             EXPECT_FALSE (p->isAutomatable()) << name;
@@ -226,7 +226,7 @@ TEST_P (PluginHost, ParametersWithNamesAndTexts)
     }
 
     EXPECT_EQ ((int) ids.size(), kNumParameters) << "every parameter has its own identifier";
-    EXPECT_LE (extras, 1);
+    EXPECT_LE (extras, 2);
 
     const std::pair<int, const char*> names[] = {
         { 0, "1.kick start pitch" }, { 46, "1.kickpan" }, { 47, "1.kickvolume" }, { 760, "param15_10" },
@@ -329,6 +329,33 @@ TEST_P (PluginHost, StateSavedAndRestoredThroughTheHost)
     third->setStateInformation (restored.getData(), (int) restored.getSize());
     runOneBlock (*third);
     EXPECT_EQ (stateOf (*third), restored);
+}
+
+TEST_P (PluginHost, TheFactoryKitsAreTheProgramsAndAProgramChangeLoadsOne)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    if (is (Kind::lv2))
+        GTEST_SKIP() << "JUCE's LV2 host lists no programs";
+
+    ASSERT_GE (instance->getNumPrograms(), 12);
+    EXPECT_EQ (instance->getProgramName (0), "Boom Analog");
+
+    const auto before = stateOf (*instance);
+    instance->setCurrentProgram (7);
+    runOneBlock (*instance);
+    EXPECT_EQ (instance->getCurrentProgram(), 7);
+
+    const auto after = stateOf (*instance);
+    EXPECT_NE (after, before);
+    // The kit's name is in the state: a project restored elsewhere is on the same program.
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (after.getData(), (int) after.getSize());
+    runOneBlock (*restored);
+    EXPECT_EQ (restored->getCurrentProgram(), 7);
+    EXPECT_EQ (stateOf (*restored), after);
 }
 
 TEST_P (PluginHost, TheEditorOpensAndClosesWhileAudioRenders)

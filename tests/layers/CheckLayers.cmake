@@ -3,7 +3,7 @@
 #
 #   cmake -DSOURCE_DIR=<repository>/source -P CheckLayers.cmake
 
-set(layers platform core dsp voices mixer engine plugin editor pages)
+set(layers platform core dsp voices mixer engine plugin kits editor pages)
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(violations "")

@@ -4,6 +4,7 @@
 #include "MidiFileReader.h"
 #include "OfflineRender.h"
 #include "RenderOptions.h"
+#include "kits/KitLibrary.h"
 
 #include <juce_events/juce_events.h>
 
@@ -69,6 +70,14 @@ int main (int argc, char** argv)
         return kExitOk;
     }
 
+    if (options.listKits)
+    {
+        for (const auto& kit : KitLibrary::listKits())
+            std::cout << kit.name << (kit.isFactory() ? "" : "  (" + kit.file.getFullPathName() + ")") << "\n";
+
+        return kExitOk;
+    }
+
     if (const auto problem = checkRenderFiles (options); problem.isNotEmpty())
         return fail (problem, kExitFailed);
 
@@ -81,6 +90,21 @@ int main (int argc, char** argv)
     if (options.stateFile != juce::File())
         if (const auto problem = readState (options.stateFile, inputs.state); problem.isNotEmpty())
             return fail (problem, kExitFailed);
+
+    if (options.kitName.isNotEmpty())
+    {
+        const auto kit = KitLibrary::findKit (options.kitName);
+
+        if (! kit.has_value())
+            return fail ("no kit named " + options.kitName + " (see --list-kits)", kExitFailed);
+
+        auto document = KitLibrary::readKit (*kit);
+
+        if (! document.ok())
+            return fail (document.error, kExitFailed);
+
+        inputs.state = std::move (document.bytes);
+    }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     std::signal (SIGINT, stopOnSignal);

@@ -86,6 +86,13 @@ public:
 
             if (argument == "--help")
                 o.showHelp = flag();
+            else if (argument == "--list-kits")
+                o.listKits = flag();
+            else if (argument == "--kit")
+            {
+                if (auto v = value())
+                    o.kitName = *v;
+            }
             else if (argument == "--demo")
                 setSource (o, RenderOptions::Source::demo, flag());
             else if (argument == "--all-buses")
@@ -155,7 +162,7 @@ public:
             }
         }
 
-        if (error.isEmpty() && ! o.showHelp)
+        if (error.isEmpty() && ! o.showHelp && ! o.listKits)
             checkCombination (o);
 
         result.error = error;
@@ -265,6 +272,8 @@ private:
             fail ("--out would overwrite the state file");
         else if (o.outputFile == o.saveStateFile)
             fail ("--out and --save-state name the same file");
+        else if (o.kitName.isNotEmpty() && o.stateFile != juce::File())
+            fail ("give only one of --kit and --state");
     }
 
     const juce::StringArray& arguments;
@@ -360,6 +369,9 @@ Host settings:
 State:
   --state FILE       load a saved state (the XML a host stores) before rendering
   --save-state FILE  write the state after the render
+  --kit NAME         load a factory kit or one of your kits by name (or a kit file by its
+                     path) before rendering
+  --list-kits        list the factory kits and your kits, then stop
 
   --help             show this text
 

@@ -45,8 +45,10 @@ struct RenderOptions
 
     juce::File stateFile;
     juce::File saveStateFile;
+    juce::String kitName; // a factory or user kit, or the path of a kit file
 
     bool showHelp = false;
+    bool listKits = false;
 };
 
 /** The options, or the one-line reason they cannot be used. */

@@ -1,0 +1,169 @@
+// Writes the C++ source of the factory kits: each recipe applied to a fresh instrument, and the
+// state document the instrument then writes.
+//
+// Usage: pulsor_kit_generator <FactoryKitData.cpp>
+//        pulsor_kit_generator --dump <directory>   (each kit as a file, for inspection)
+
+#include "../generator/EmbeddedSource.h"
+#include "KitRecipe.h"
+
+#include "plugin/PluginState.h"
+#include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/hihat/HiHatSlot.h"
+#include "voices/kick/KickSlot.h"
+#include "voices/sample/SampleSlot.h"
+#include "voices/snare/SnareSlot.h"
+#include "voices/thump/ThumpData.h"
+#include "voices/thump/ThumpPlayer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr int kBlockSize = 512;
+constexpr int kSampleLoadTimeoutMs = 10000;
+
+/** The slots' own parts: transient, grain source, sample. False when one cannot be set. */
+bool applySlotPart (ThudraSynthesizer& engine, int k, const KitRecipe::SlotRecipe& recipe)
+{
+    auto& slot = engine.getSlot (k);
+
+    if (recipe.thump.isNotEmpty())
+    {
+        auto* kick = slot.getContentsAs<KickSlotContents>();
+        return kick != nullptr && kick->getThumpPlayer()->selectThumpByName (recipe.thump);
+    }
+
+    if (recipe.grain.isNotEmpty())
+    {
+        GranularBuffer* grain = nullptr;
+
+        if (auto* snare = slot.getContentsAs<SnareSlotContents>())
+            grain = snare->getFirstGrainBuffer();
+        else if (auto* hat = slot.getContentsAs<HiHatSlotContents>())
+            grain = hat->getGrainBuffer();
+
+        return grain != nullptr && grain->selectSourceByName (recipe.grain);
+    }
+
+    if (recipe.sample.isNotEmpty())
+    {
+        auto* sampleSlot = slot.getContentsAs<SampleSlot>();
+        return sampleSlot != nullptr && sampleSlot->load (ThumpData::fromResource (recipe.sample)) && sampleSlot->waitUntilIdle (kSampleLoadTimeoutMs);
+    }
+
+    return true;
+}
+
+bool makeKit (const KitRecipe& recipe, juce::MemoryBlock& document)
+{
+    VorlaPulsorAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
+    processor.prepareToPlay (kRate, kBlockSize);
+
+    auto& model = processor.getModel();
+    auto& engine = processor.getEngine();
+
+    for (int k = 0; k < (int) recipe.slots.size() && k < kNumUserSlots; ++k)
+    {
+        const auto& slot = recipe.slots[(size_t) k];
+        model.slotTable.setType (k, slot.type);
+        engine.rebuildSlot (k);
+
+        for (auto [offset, value] : slot.params)
+            processor.setParameterValue (ParamLayout::index (k, offset), value);
+
+        processor.setParameterValue (ParamLayout::index (k, ParamLayout::kSlotVolume), slot.volume);
+        processor.setParameterValue (ParamLayout::index (k, ParamLayout::kSlotPan), slot.pan);
+        engine.getRenderEntry (k).toGroup2 = slot.group;
+
+        if (! applySlotPart (engine, k, slot))
+        {
+            std::cerr << "kit \"" << recipe.name << "\": slot " << k + 1 << " cannot take its transient, grain or sample\n";
+            return false;
+        }
+    }
+
+    for (auto [index, value] : recipe.globals)
+        processor.setParameterValue (index, value);
+
+    for (const auto& pattern : recipe.patterns)
+    {
+        for (auto [slot, row] : pattern.rows)
+        {
+            for (int step = 0; step < SequencerSettings::kStepsPerPattern && row[step] != 0; ++step)
+            {
+                const auto k = SequencerSettings::stepIndex (pattern.index, step, slot);
+                model.sequencer.setTrig (k, row[step] != '.');
+                model.sequencer.setOpen (k, row[step] == 'o');
+            }
+        }
+    }
+
+    model.sequencer.sequencerShuffle = recipe.shuffle;
+    model.slotTable.recomputeFirstNotes();
+    processor.setKitName (recipe.name);
+    PluginState::write (processor, document);
+    return true;
+}
+
+std::vector<unsigned char> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const unsigned char*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+std::string makeSource (const std::vector<KitRecipe>& recipes, const std::vector<juce::MemoryBlock>& documents)
+{
+    std::string out = EmbeddedSource::header();
+    out += "#include \"FactoryKitData.h\"\n\n#include <cstdint>\n\nnamespace\n{\n";
+
+    for (size_t i = 0; i < documents.size(); ++i)
+        out += EmbeddedSource::wordArray ("kitWords" + std::to_string (i), bytesOf (documents[i]));
+
+    out += "} // namespace\n\nnamespace FactoryKitData\n{\nconst int numKits = " + std::to_string (documents.size()) + ";\n\nconst Kit kits[] = {\n";
+
+    for (size_t i = 0; i < documents.size(); ++i)
+        out += "    { \"" + recipes[i].name.toStdString() + "\", reinterpret_cast<const char*> (kitWords" + std::to_string (i) + "), "
+               + std::to_string (documents[i].getSize()) + " },\n";
+
+    out += "};\n} // namespace FactoryKitData\n";
+    return out;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto dump = argc == 3 && juce::String (argv[1]) == "--dump";
+
+    if (argc != 2 && ! dump)
+    {
+        std::cerr << "usage: pulsor_kit_generator <FactoryKitData.cpp> | --dump <directory>\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto recipes = factoryKitRecipes();
+    std::vector<juce::MemoryBlock> documents (recipes.size());
+
+    for (size_t i = 0; i < recipes.size(); ++i)
+        if (! makeKit (recipes[i], documents[i]))
+            return 1;
+
+    if (dump)
+    {
+        const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        folder.createDirectory();
+
+        for (size_t i = 0; i < recipes.size(); ++i)
+            if (! folder.getChildFile (recipes[i].name + ".pulsorkit").replaceWithData (documents[i].getData(), documents[i].getSize()))
+                return 1;
+
+        return 0;
+    }
+
+    return EmbeddedSource::writeFile (argv[1], makeSource (recipes, documents)) ? 0 : 1;
+}
