@@ -1,6 +1,10 @@
 #include "PageSet.h"
 
-#include "editor/GuiPage.h"
+#include "HiHatPage.h"
+#include "MainGuiPage.h"
+#include "SnarePage.h"
+#include "TomPage.h"
+#include "core/DrumType.h"
 
 namespace PageSet
 {
@@ -8,9 +12,17 @@ namespace
 {
 /** The page of a slot of the given drum type; null where the type has none yet (and for the
     empty slot): the left column then stays empty. */
-std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor&, int /*drumType*/, int /*slot*/)
+std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor& editor, int drumType, int slot)
 {
-    return {};
+    switch (drumType)
+    {
+        case DrumType::kKick: return std::make_unique<MainGuiPage> (editor, slot);
+        case DrumType::kSnare: return std::make_unique<SnarePage> (editor, slot);
+        case DrumType::kTom: return std::make_unique<TomPage> (editor, slot);
+        case DrumType::kHiHat: return std::make_unique<HiHatPage> (editor, slot);
+        case DrumType::kCymbal: return std::make_unique<CymbalPage> (editor, slot);
+        default: return {};
+    }
 }
 
 /** The full-window sequencer page; null while the build has none (the button then does nothing). */

@@ -69,6 +69,8 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
       // Not zeroed: readers see only what a build has published.
       storage (new std::atomic<float>[(size_t) std::max (1, length)])
 {
+    front.store (storage.get());
+
     const juce::ScopedLock sl (buildLock);
     current = namesBytesOrFile (record) ? record : ThumpData::fromResource (kFallbackResource);
     hasSource = true;
@@ -262,7 +264,13 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
     using namespace GrainTextureBuild;
 
     ready.store (false, std::memory_order_release);
-    builtLength.store (0, std::memory_order_release);
+
+    // A texture that may be sounding is rebuilt aside and replaces the old one whole; a first
+    // build fills in from the start while the kit already plays.
+    const auto aside = builtLength.load (std::memory_order_acquire) > 0;
+
+    if (! aside)
+        builtLength.store (0, std::memory_order_release);
 
     const ClassicRand::ScopedSequence randomSequence (randomSeed);
 
@@ -301,9 +309,21 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
 
     if (! withPartialTextures)
     {
+        GrainTextureBuild::ProgressCallback progress;
+
+        if (! aside)
+            progress = [&] (int builtUpTo) { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); };
+
         stats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate, extraHighPass,
-                           [&] (int builtUpTo) { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); },
-                           shouldStop);
+                           progress, shouldStop);
+
+        if (aside)
+        {
+            if (stopped())
+                return;
+
+            publishAside (texture.data());
+        }
     }
     else
     {
@@ -325,7 +345,11 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
             return;
 
         finishComposite (texture.data(), length, sampleRate, extraHighPass);
-        publish (texture.data(), 0, length);
+
+        if (aside)
+            publishAside (texture.data());
+        else
+            publish (texture.data(), 0, length);
     }
 
     finish (stats, true);
@@ -334,11 +358,30 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
 void GranularBuffer::publish (const float* samples, int from, int to) noexcept
 {
     storageHoldsSignal = true;
+    auto* target = front.load (std::memory_order_relaxed);
 
     for (int i = from; i < to; ++i)
-        storage[(size_t) i].store (samples[i], std::memory_order_relaxed);
+        target[(size_t) i].store (samples[i], std::memory_order_relaxed);
 
     builtLength.store (to, std::memory_order_release);
+}
+
+void GranularBuffer::publishAside (const float* samples)
+{
+    // The second texture exists only once a sounding texture is rebuilt (the building thread
+    // allocates it, never the audio thread); afterwards the two take turns.
+    if (spare == nullptr)
+        spare.reset (new std::atomic<float>[(size_t) std::max (1, length)]);
+
+    for (int i = 0; i < length; ++i)
+        spare[(size_t) i].store (samples[i], std::memory_order_relaxed);
+
+    // A reader that took the old texture at the start of its block finishes the block on it:
+    // nothing is written into it until the next rebuild, long after.
+    front.store (spare.get(), std::memory_order_release);
+    builtLength.store (length, std::memory_order_release);
+    std::swap (storage, spare);
+    storageHoldsSignal = true;
 }
 
 void GranularBuffer::publishSilence() noexcept
@@ -348,8 +391,10 @@ void GranularBuffer::publishSilence() noexcept
     if (! storageHoldsSignal)
         return;
 
+    auto* target = front.load (std::memory_order_relaxed);
+
     for (int i = 0; i < length; ++i)
-        storage[(size_t) i].store (0.0f, std::memory_order_relaxed);
+        target[(size_t) i].store (0.0f, std::memory_order_relaxed);
 
     storageHoldsSignal = false;
 }

@@ -129,10 +129,13 @@ public:
     float getPositionStep() const noexcept { return positionStep; }
     bool isPartialTexture() const noexcept { return isPart; }
 
-    /** The texture as far as it is built. Audio thread: once per block. */
+    /** The texture as far as it is built. Audio thread: once per block, so that a texture
+        rebuilt aside is taken up whole at the start of a block. */
     TextureView view() const noexcept
     {
-        return { storage.get(), builtLength.load (std::memory_order_acquire), length };
+        // The length first: a length published with a new texture comes with that texture.
+        const auto available = builtLength.load (std::memory_order_acquire);
+        return { front.load (std::memory_order_acquire), available, length };
     }
 
     /** Copies the texture (zeros where it is not built) into dest[0, min(n, length)). Any
@@ -160,6 +163,7 @@ private:
     void buildFrom (const ThumpData& record, bool withPartialTextures, double sampleRate,
                     const GrainTextureBuild::StopCheck& shouldStop);
     void publish (const float* samples, int from, int to) noexcept;
+    void publishAside (const float* samples);
     void publishSilence() noexcept;
 
     const std::shared_ptr<EventAggregator> eventAggregator;
@@ -169,7 +173,10 @@ private:
     const bool isPart;
     const uint32_t randomSeed;
 
-    std::unique_ptr<std::atomic<float>[]> storage;
+    // The texture readers see (front) and, once a heard texture has been rebuilt, a second one
+    // that the next rebuild is written into before it becomes the front.
+    std::unique_ptr<std::atomic<float>[]> storage, spare;
+    std::atomic<std::atomic<float>*> front { nullptr };
     std::atomic<int> builtLength { 0 };
     std::atomic<bool> ready { false };
     bool storageHoldsSignal = false; // under buildLock

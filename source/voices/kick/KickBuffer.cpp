@@ -28,3 +28,21 @@ void KickBuffer::setDirty (bool isDirty)
     if (! isDirty && aggregator != nullptr)
         aggregator->publish (EventIds::kRefreshDisplay, 0);
 }
+
+bool KickBuffer::trySnapshot (Snapshot& snapshot) const
+{
+    const juce::ScopedTryLock sl (contentLock);
+
+    if (! sl.isLocked())
+        return false;
+
+    const auto length = getValidLength();
+    snapshot.samples.setSize (kNumChannels, length, false, false, true);
+
+    for (int ch = 0; ch < kNumChannels; ++ch)
+        snapshot.samples.copyFrom (ch, 0, samples, ch, 0, length);
+
+    snapshot.rate = length > 0 ? getRenderRate() : 0.0f;
+    snapshot.finished = ! isDirty();
+    return true;
+}

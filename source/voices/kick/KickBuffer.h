@@ -47,6 +47,18 @@ public:
     /** Held while a render is stored. */
     const juce::CriticalSection& getContentLock() const noexcept { return contentLock; }
 
+    /** A copy of the last completed render, for views and export. */
+    struct Snapshot
+    {
+        juce::AudioBuffer<float> samples; // every channel, the valid length; empty before a render
+        float rate = 0.0f;                // what it was rendered at; 0 before a render
+        bool finished = false;            // no newer render is pending
+    };
+
+    /** Copies the last completed render without waiting: false, leaving snapshot as it was,
+        while a render is being stored. Any thread but the audio thread (allocates). */
+    bool trySnapshot (Snapshot& snapshot) const;
+
 private:
     juce::AudioBuffer<float> samples;
     std::atomic<int> validLength { 0 };

@@ -102,6 +102,16 @@ bool ThumpPlayer::loadThump (const ThumpData& record)
     return true;
 }
 
+bool ThumpPlayer::loadDecoded (const std::shared_ptr<const ThumpSamples>& samples, const ThumpData& record)
+{
+    if (samples == nullptr || ! record.isValid())
+        return false;
+
+    const juce::ScopedLock sl (loadLock());
+    spread (samples, record, true);
+    return true;
+}
+
 bool ThumpPlayer::selectThumpByName (const juce::String& name)
 {
     if (auto* record = ThumpCatalogue::findByName (name))
@@ -132,6 +142,17 @@ std::shared_ptr<const ThumpSamples> ThumpPlayer::getSamples() const
 {
     const juce::ScopedLock sl (loadLock());
     return loaded;
+}
+
+bool ThumpPlayer::tryGetSamples (std::shared_ptr<const ThumpSamples>& samples) const
+{
+    const juce::ScopedTryLock sl (loadLock());
+
+    if (! sl.isLocked())
+        return false;
+
+    samples = loaded;
+    return true;
 }
 
 void ThumpPlayer::setMaster (const std::shared_ptr<ThumpPlayer>& newMaster)

@@ -46,10 +46,14 @@ public:
     /** Loads the first record of the whole catalogue named exactly name; false if none is. */
     bool selectThumpByName (const juce::String& name);
 
-    /** Loads a user WAV file and makes it the current thump. A file that cannot be used (missing,
-        not WAV, truncated, absurdly long) still becomes the current record, but the player keeps
+    /** Loads a user audio file and makes it the current thump. A file that cannot be used (missing,
+        not audio, truncated, absurdly long) still becomes the current record, but the player keeps
         playing what it had. The same happens to every child. */
     bool loadThumpFile (const juce::File& file);
+
+    /** Loads samples decoded elsewhere (ThumpSamples::decode off the message thread) as the
+        record: children whose thump differs follow. False, changing nothing, for no samples. */
+    bool loadDecoded (const std::shared_ptr<const ThumpSamples>& samples, const ThumpData& record);
 
     /** The record last asked for. */
     ThumpData currentThump() const;
@@ -68,6 +72,10 @@ public:
 
     /** The loaded sample (for views), or nullptr. */
     std::shared_ptr<const ThumpSamples> getSamples() const;
+
+    /** The same without waiting: false while a load holds the player (a view then draws what it
+        drew last). Message thread. */
+    bool tryGetSamples (std::shared_ptr<const ThumpSamples>& samples) const;
 
     const juce::String& getDebugName() const noexcept { return debugName; }
 

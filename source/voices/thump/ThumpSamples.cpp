@@ -32,16 +32,23 @@ std::shared_ptr<const ThumpSamples> ThumpSamples::decodeFile (const juce::File& 
     return stream != nullptr ? decodeStream (std::move (stream)) : nullptr;
 }
 
+void ThumpSamples::registerFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+}
+
 std::shared_ptr<const ThumpSamples> ThumpSamples::decodeStream (std::unique_ptr<juce::InputStream> stream)
 {
     const auto streamBytes = stream->getTotalLength();
 
-    // WAV is the only format a thump is read from.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    juce::AudioFormatManager formats;
+    registerFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
         return nullptr;
+
+    const auto uncompressed = reader->getFormatName().startsWith ("WAV") || reader->getFormatName().startsWith ("AIFF");
 
     const auto rate = reader->sampleRate;
     const auto channels = static_cast<int> (reader->numChannels);
@@ -54,7 +61,7 @@ std::shared_ptr<const ThumpSamples> ThumpSamples::decodeStream (std::unique_ptr<
     // A header that claims more sample data than the file holds belongs to a truncated file.
     const auto declaredBytes = declared * channels * (reader->bitsPerSample / 8);
 
-    if (streamBytes >= 0 && declaredBytes > streamBytes)
+    if (uncompressed && streamBytes >= 0 && declaredBytes > streamBytes)
         return nullptr;
 
     const auto numRead = static_cast<int> (juce::jmin<juce::int64> (declared, kMaxLength));

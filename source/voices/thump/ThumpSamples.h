@@ -2,7 +2,7 @@
 
 #include "ThumpData.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
@@ -26,12 +26,17 @@ public:
     /** Normalisation raises a quiet sample by at most this factor. */
     static constexpr float kMaxNormaliseGain = 2.0f;
 
-    /** Decodes a record's bytes, or its file when it has none (WAV only). Returns nullptr for a
-        record that is invalid, missing, not WAV, truncated or absurdly long. Any thread but the
+    /** Decodes a record's bytes, or its file when it has none (WAV, AIFF, FLAC, Ogg Vorbis or
+        MP3). Returns nullptr for a record that is invalid, missing, not audio, truncated or
+        absurdly long. Any thread but the
         audio thread (reads files, allocates). */
     static std::shared_ptr<const ThumpSamples> decode (const ThumpData& record);
 
-    /** Decodes a WAV file; nullptr when it cannot be used. Only a regular file is opened, so a
+    /** The formats a thump is read from (WAV, AIFF, FLAC, Ogg Vorbis, MP3): what a chooser
+        of thumps offers. */
+    static void registerFormats (juce::AudioFormatManager& formats);
+
+    /** Decodes an audio file; nullptr when it cannot be used. Only a regular file is opened, so a
         pipe or device at the path is refused at once. */
     static std::shared_ptr<const ThumpSamples> decodeFile (const juce::File& file);
 

@@ -333,3 +333,40 @@ TEST_F (GrainFixture, ReadersNeverSeeMoreThanIsBuilt)
     loader.join();
     EXPECT_GT (views, 0);
 }
+
+TEST_F (GrainFixture, ARebuiltTextureComesInWholeAtTheStartOfABlock)
+{
+    auto worker = std::make_shared<BackgroundWorker> ("grain builder");
+    auto buffer = std::make_shared<GranularBuffer> (test.aggregator, test.model.rates, hit, true, kShortTexture,
+                                                    GranularBuffer::kSlotPositionStep, GranularBuffer::InitialBuild::deferred);
+    buffer->buildOn (worker);
+    buffer->buildPendingSource();
+    ASSERT_TRUE (worker->waitUntilIdle (20000));
+    const auto before = textureOf (*buffer);
+
+    const auto other = record ("other", noiseHit (6615, 0.7f, 77));
+    const auto expected = textureOf (*makeBuffer (other));
+    ASSERT_NE (expected, before);
+
+    // A block that took the texture before the new source was chosen plays the old one to its end.
+    const auto block = buffer->view();
+    buffer->loadSource (other);
+
+    // Every block that starts while the texture is rebuilt finds a whole texture: never silence
+    // beyond a part built so far.
+    int looks = 0;
+
+    do
+    {
+        const auto view = buffer->view();
+        ASSERT_EQ (view.available, view.length);
+        ++looks;
+    } while (! worker->waitUntilIdle (0));
+
+    EXPECT_GT (looks, 0);
+    for (int i = 0; i < block.length; ++i)
+        ASSERT_EQ (block[i], before[(size_t) i]) << i;
+
+    // The first block after the build plays the new texture.
+    EXPECT_EQ (textureOf (*buffer), expected);
+}
