@@ -141,13 +141,17 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     const auto pass = kitGate.beginBlock();
 
     if (pass == KitChangeGate::Pass::held)
+    {
+        holdSkippedBlock (midi, numSamples);
         return 0;
+    }
 
     const juce::ScopedTryLock sl (lock);
 
     if (! sl.isLocked())
     {
         droppedBlocks.fetch_add (1, std::memory_order_relaxed);
+        holdSkippedBlock (midi, numSamples);
         kitGate.endBlock (pass);
         return 0;
     }
@@ -159,6 +163,7 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     if (gainsDirty.exchange (false))
         recomputeGains();
 
+    catchUpSkippedBlocks();
     applyPendingRequests();
 
     if (model.sequencer.sequencerMode.load (std::memory_order_relaxed))
@@ -174,6 +179,60 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     kitGate.endBlock (pass);
     outputs = nullptr;
     return writtenBuses;
+}
+
+void ThudraSynthesizer::holdSkippedBlock (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    skippedSamples += numSamples;
+
+    for (const auto metadata : midi)
+    {
+        if (metadata.samplePosition < 0 || metadata.samplePosition >= numSamples || metadata.numBytes < 1 || metadata.numBytes > 3)
+            continue;
+
+        if (numHeldEvents == kMaxHeldEvents)
+            return;
+
+        auto& held = heldEvents[(size_t) numHeldEvents++];
+        std::copy (metadata.data, metadata.data + metadata.numBytes, held.bytes);
+        held.size = metadata.numBytes;
+    }
+}
+
+void ThudraSynthesizer::catchUpSkippedBlocks()
+{
+    // A running pattern first moves on by the silent stretch, its steps there unplayed, so that
+    // it stays in time with the host; the held events then act as if they came now.
+    struct NoSteps : SequencerClock::StepPlayer
+    {
+        void playStep (int, bool) override {}
+    } noSteps;
+
+    const auto sequencerMode = model.sequencer.sequencerMode.load (std::memory_order_relaxed);
+    const auto stepLength = currentStepLength();
+
+    while (sequencerMode && skippedSamples > 0 && sequencer.isRunning())
+    {
+        sequencer.stepIfDue (false, stepLength, blockInfo.hostIsPlaying, noSteps);
+        const auto g = sequencer.samplesUntilNextStep ((int) std::min<juce::int64> (skippedSamples, kMaxBlockSamples));
+        sequencer.advance (g, stepLength, blockInfo.hostIsPlaying);
+        skippedSamples -= g;
+    }
+
+    skippedSamples = 0;
+
+    for (int i = 0; i < numHeldEvents; ++i)
+    {
+        const auto& held = heldEvents[(size_t) i];
+        const juce::MidiMessage message (held.bytes, held.size);
+
+        if (! sequencerMode)
+            handleMidiEvent (message);
+        else if (SequencerClock::isSequencerEvent (message) && sequencer.handleEvent (message, stepLength))
+            stopSequencer (message.getChannel());
+    }
+
+    numHeldEvents = 0;
 }
 
 void ThudraSynthesizer::recomputeGains() noexcept
@@ -274,13 +333,16 @@ void ThudraSynthesizer::renderSequencerMode (const juce::MidiBuffer& midi, int n
         position = t;
 
         if (sequencer.handleEvent (message, stepLength))
-        {
-            allNotesOff (message.getChannel(), true);
-            sequencerStopped = true;
-        }
+            stopSequencer (message.getChannel());
     }
 
     renderSequencerSegment (position, numSamples - position, noteOnAtEnd, stepLength);
+}
+
+void ThudraSynthesizer::stopSequencer (int midiChannel)
+{
+    allNotesOff (midiChannel, true);
+    sequencerStopped = true;
 }
 
 void ThudraSynthesizer::renderSequencerSegment (int start, int numSamples, bool noteOnPending, double stepLength)
@@ -319,7 +381,7 @@ void ThudraSynthesizer::followHostSampleRate()
 
     if (hostRate > 0.0 && static_cast<float> (hostRate) != model.rates.getSampleRateF())
     {
-        // New notes use the rate at once; the instances hear of it from the message thread,
+        // New notes use the rate at once; the instance hears of it from the message thread,
         // since announcing takes locks the audio thread must not wait on.
         model.rates.setSampleRate (hostRate);
         rateChangeToAnnounce = true;
@@ -723,10 +785,7 @@ void ThudraSynthesizer::timerCallback()
     processDueCalls();
 
     if (rateChangeToAnnounce.exchange (false))
-    {
         model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
-        EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
-    }
 
     // A sequencer stop on the audio thread: the page shows autoplay switched off a little later.
     if (sequencerStopped.exchange (false))

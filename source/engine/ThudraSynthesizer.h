@@ -41,6 +41,9 @@ public:
     static constexpr int kFirstSlotBus = 3;
     static_assert (kFirstSlotBus + kNumEngineSlots < kNumOutputBuses);
 
+    /** MIDI events of blocks left silent that the next rendered block plays; more are lost. */
+    static constexpr int kMaxHeldEvents = 256;
+
     /** The host's output channels for one block (or piece of one): bus k is channels 2k and
         2k + 1, nullptr where the host's layout has no such bus. */
     struct OutputChannels
@@ -65,7 +68,9 @@ public:
     /** Renders one block of at most kMaxBlockSamples into the (cleared) outputs and returns the
         output buses it wrote (bit k for bus k); the others stay silent. A block that arrives
         while the message thread holds the engine (a state load, a new sample rate) is left
-        silent: the audio thread never waits for it. Audio thread. */
+        silent: the audio thread never waits for it. Its MIDI (up to kMaxHeldEvents) is played
+        at the start of the next block rendered, and the sequencer clock is moved on by its
+        length first, so that it stays with the host. Audio thread. */
     juce::uint32 renderBlock (const OutputChannels& outputs, const juce::MidiBuffer& midi, int numSamples, const BlockInfo& info);
 
     /** Plays the slot the instance's note map gives the message's note. Audio thread, under the
@@ -129,6 +134,10 @@ public:
     SequencerClock& getSequencerClock() noexcept { return sequencer; }
     bool isRebuilding() const noexcept { return rebuilding.load(); }
 
+    /** The engine lock: held by renderBlock for a whole block, and by the message thread while
+        it rebuilds a slot or refreshes after a new rate or a loaded state. */
+    juce::CriticalSection& getEngineLock() noexcept { return lock; }
+
     /** Closed by the message thread while it replaces the whole kit (see KitChangeGate). */
     KitChangeGate& getKitGate() noexcept { return kitGate; }
 
@@ -143,9 +152,12 @@ private:
     void followHostSampleRate();
     void handleMidiEvent (const juce::MidiMessage& message);
     void applyPendingRequests();
+    void holdSkippedBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void catchUpSkippedBlocks();
     void renderNormalMode (const juce::MidiBuffer& midi, int numSamples);
     void renderSequencerMode (const juce::MidiBuffer& midi, int numSamples);
     void renderSequencerSegment (int start, int numSamples, bool noteOnPending, double stepLength);
+    void stopSequencer (int midiChannel);
     void renderSegment (int start, int numSamples);
     void renderSlots (int start, int numSamples);
 
@@ -200,6 +212,18 @@ private:
     std::array<std::atomic<int>, NoteMap::kNumMidiNotes> generalMidiMap {};
 
     SequencerClock sequencer;
+
+    // What blocks left silent for a busy engine leave to the next one: their MIDI, and their
+    // length for the sequencer clock. Audio thread only.
+    struct HeldEvent
+    {
+        juce::uint8 bytes[3] {};
+        int size = 0;
+    };
+
+    std::array<HeldEvent, kMaxHeldEvents> heldEvents {};
+    int numHeldEvents = 0;
+    juce::int64 skippedSamples = 0;
 
     juce::AudioBuffer<float> group1, group2, reverbBus, echoBus, mainMix;
     GroupStrip group1Strip, group2Strip, masterStrip;

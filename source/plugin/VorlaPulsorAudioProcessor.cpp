@@ -218,9 +218,10 @@ void VorlaPulsorAudioProcessor::adoptHostSampleRate (double fallbackRate)
 
 void VorlaPulsorAudioProcessor::announceSampleRate (double newRate)
 {
+    // The rate is this instance's own: other instances keep their banks, kick buffers and
+    // blocks. Their editors only redraw.
     model.rates.setSampleRate (newRate);
     model.aggregator->publish (EventIds::kSampleRateChanged, 0, 1);
-    EventAggregator::broadcast (EventIds::kSampleRateChanged, 0);
     EventAggregator::broadcast (EventIds::kRefreshDisplay, 1);
 }
 
@@ -315,6 +316,12 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     if (numSamples <= 0)
         return;
+
+    // A bounce right after a project loads plays the grain layers the project has: offline the
+    // host waits for us, so the block waits for the textures the load asked for. In real time
+    // the block plays on and the layers fill in as they are built.
+    if (isNonRealtime() && stateBuildsPending.exchange (false))
+        waitForTextureBuilds();
 
     readPlayHead();
     blockInfo.hostSampleRate = getSampleRate();
@@ -492,6 +499,7 @@ bool VorlaPulsorAudioProcessor::switchKit (const void* data, int sizeInBytes)
 
     if (loaded)
     {
+        stateBuildsPending = true;
         parameterNamesChanged();
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
     }
@@ -535,5 +543,8 @@ void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeI
     const BackgroundWorker::ScopedHold hold (model.worker.get());
 
     if (PluginState::read (*this, data, sizeInBytes))
+    {
+        stateBuildsPending = true;
         parameterNamesChanged();
+    }
 }

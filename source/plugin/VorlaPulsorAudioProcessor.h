@@ -125,7 +125,8 @@ public:
     /** Waits until the grain textures asked for so far are built (starting them if the first
         prepareToPlay has not come yet), at most timeoutMs (-1: no limit); false on a time-out.
         Offline renders and tests that compare audio call it first, so that what they hear does
-        not depend on timing. Any thread but the audio thread. */
+        not depend on timing. Any thread but the audio thread; an offline render's audio thread
+        does it itself after a state load (processBlock). */
     bool waitForTextureBuilds (int timeoutMs = -1);
 
     /** The background work of the kit has finished (grain textures built, kick buffers
@@ -171,6 +172,9 @@ private:
 
     // The background worker waits for the first prepareToPlay. Message thread.
     bool workerHeld = false;
+
+    // A loaded state asked for textures that offline blocks have not waited for yet.
+    std::atomic<bool> stateBuildsPending { false };
 
     juce::String kitName;
 

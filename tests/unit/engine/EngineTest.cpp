@@ -1,11 +1,14 @@
 // The engine as the processor drives it: where a hit lands (buses, groups, gains), what a slot
-// does with its voices, and the sequencer's steps on the output.
+// does with its voices, the sequencer's steps on the output, and blocks left silent for a busy
+// engine.
 
 #include "EngineRig.h"
 #include "voices/tom/TomParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -23,6 +26,32 @@ float peak (const juce::AudioBuffer<float>& b, int channel)
 {
     return b.getMagnitude (channel, 0, b.getNumSamples());
 }
+
+/** Holds the engine lock on another thread while it lives, as a state load or a new rate does. */
+class BusyEngine
+{
+public:
+    explicit BusyEngine (ThudraSynthesizer& engine)
+        : holder ([this, &engine]
+          {
+              const juce::ScopedLock sl (engine.getEngineLock());
+              locked.signal();
+              released.wait();
+          })
+    {
+        locked.wait();
+    }
+
+    ~BusyEngine()
+    {
+        released.signal();
+        holder.join();
+    }
+
+private:
+    juce::WaitableEvent locked, released;
+    std::thread holder;
+};
 
 /** First sample above threshold at or after from, or −1. */
 int onsetAfter (const std::vector<float>& s, int from, float threshold)
@@ -316,5 +345,98 @@ TEST_F (SequencerRender, ThePagesRequestsReachTheClockAtTheNextBlock)
 
         // A start of pattern 3 plays its first step at the block's start; nothing else sounds.
         EXPECT_EQ (out.getMagnitude (slotBusLeft (kTomSlot), 0, 64) > 1e-4f, c.running && c.pattern == 3);
+    }
+}
+
+TEST_F (Engine, ANoteOfABlockLeftSilentForABusyEngineSoundsAtTheNextBlock)
+{
+    makeTomRepeatable (kTomSlot);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kTomSlot), 1.0f), 300);
+
+    {
+        const BusyEngine busy (rig->getEngine());
+        EXPECT_EQ (peak (render (kBlock, midi), slotBusLeft (kTomSlot)), 0.0f);
+    }
+
+    auto& next = render (kBlock);
+    const std::vector<float> bus (next.getReadPointer (slotBusLeft (kTomSlot)), next.getReadPointer (slotBusLeft (kTomSlot)) + kBlock);
+    const auto onset = onsetAfter (bus, 0, 1e-4f);
+    EXPECT_GE (onset, 0);
+    EXPECT_LE (onset, 10) << "played at the start of the block";
+    EXPECT_EQ (rig->getEngine().getDroppedBlocks(), 1u);
+}
+
+TEST_F (SequencerRender, APatternStartAndAStopOfBlocksLeftSilentActAtTheNextBlock)
+{
+    trig (3, 0, kTomSlot);
+    rig->getModel().sequencer.autoplay = true;
+    const auto& clock = rig->getEngine().getSequencerClock();
+
+    auto skipBlockWith = [&] (const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 200);
+        const BusyEngine busy (rig->getEngine());
+        render (kBlock, midi);
+    };
+
+    skipBlockWith (juce::MidiMessage::noteOn (1, 3, 1.0f));
+    EXPECT_FALSE (clock.isRunning());
+
+    auto& started = render (kBlock);
+    const std::vector<float> bus (started.getReadPointer (slotBusLeft (kTomSlot)), started.getReadPointer (slotBusLeft (kTomSlot)) + kBlock);
+    EXPECT_TRUE (clock.isRunning());
+    EXPECT_EQ (clock.getCurrentPattern(), 3);
+    const auto onset = onsetAfter (bus, 0, 1e-4f);
+    EXPECT_GE (onset, 0);
+    EXPECT_LE (onset, 10) << "the pattern's first step plays at the start of the block";
+
+    skipBlockWith (juce::MidiMessage::allNotesOff (1));
+    EXPECT_TRUE (clock.isRunning());
+
+    render (kBlock);
+    EXPECT_FALSE (clock.isRunning());
+    EXPECT_FALSE (rig->getModel().sequencer.autoplay.load());
+}
+
+TEST_F (SequencerRender, ARunningPatternKeepsTimeAcrossBlocksLeftSilent)
+{
+    rig->getModel().sequencer.sequencerShuffle = 0.4f;
+    const auto& clock = rig->getEngine().getSequencerClock();
+
+    // Two hundred blocks (a pattern and a bit) of a looping pattern started at sample 100, with
+    // the given blocks left silent.
+    auto clockAfter = [&] (std::initializer_list<int> skipped)
+    {
+        for (int b = 0; b < 200; ++b)
+        {
+            juce::MidiBuffer midi;
+
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 1, 1.0f), 100);
+
+            if (std::find (skipped.begin(), skipped.end(), b) != skipped.end())
+            {
+                const BusyEngine busy (rig->getEngine());
+                render (kBlock, midi);
+            }
+            else
+            {
+                render (kBlock, midi);
+            }
+        }
+
+        return std::make_pair (clock.getPosition(), clock.getSamplesToNextStep());
+    };
+
+    const auto steady = clockAfter ({});
+    ASSERT_TRUE (clock.isRunning());
+
+    for (auto skipped : { std::initializer_list<int> { 7 }, std::initializer_list<int> { 60, 61, 62 }, std::initializer_list<int> { 171, 172 } })
+    {
+        const auto after = clockAfter (skipped);
+        EXPECT_DOUBLE_EQ (after.first, steady.first);
+        EXPECT_DOUBLE_EQ (after.second, steady.second);
     }
 }

@@ -1,6 +1,7 @@
 // Grain textures built on an instance's worker: the same texture as a build in place, overtaken
-// requests, teardown with builds queued or running, and an audio thread that keeps rendering,
-// without allocating, while a build runs.
+// requests, teardown with builds queued or running, an audio thread that keeps rendering,
+// without allocating, while a build runs, and offline renders that wait for the builds a loaded
+// state asked for.
 
 #include "AllocationCounter.h"
 #include "VoiceTestSupport.h"
@@ -8,9 +9,12 @@
 #include "core/DrumType.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/grain/GranularBuffer.h"
+#include "voices/hihat/HiHatSlot.h"
+#include "voices/snare/SnareSlot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace VoiceTestSupport;
@@ -212,4 +216,72 @@ TEST (BackgroundBuildInstance, AudioThreadRendersWithoutAllocatingWhileTexturesB
     EXPECT_GT (blocksWhileBuilding, 0);
     EXPECT_EQ (allocations, 0u) << "first allocation on the audio thread:\n" << firstStack;
     EXPECT_TRUE (processor.waitForTextureBuilds (60000));
+}
+
+TEST (BackgroundBuildInstance, AnOfflineBlockRightAfterAStateLoadPlaysEveryTextureBuilt)
+{
+    constexpr int kBlock = 512;
+    constexpr int kGrainSlots[] = { 3, 4, 8, 9 }; // hi-hats, snare, cymbal
+
+    VorlaPulsorAudioProcessor saved, processor;
+    juce::MemoryBlock state;
+
+    for (auto* p : { &saved, &processor })
+    {
+        p->setRateAndBufferSizeDetails (kRate, kBlock);
+        p->prepareToPlay (kRate, kBlock);
+        p->waitForTextureBuilds();
+    }
+
+    saved.getStateInformation (state);
+
+    auto textures = [&]
+    {
+        std::vector<const GranularBuffer*> found;
+
+        for (auto slot : kGrainSlots)
+        {
+            const auto& drumSlot = processor.getEngine().getSlot (slot);
+
+            if (auto* hat = drumSlot.getContentsAs<HiHatSlotContents>())
+                found.push_back (hat->getGrainBuffer());
+            else if (auto* snare = drumSlot.getContentsAs<SnareSlotContents>())
+                for (auto& buffer : snare->getGrainBuffers())
+                    found.push_back (buffer.get());
+        }
+
+        return found;
+    };
+
+    // The state is loaded over a kit of toms, so that the load asks for every texture anew, and
+    // with the worker held: only a block that waits for the builds itself finds them done.
+    auto builtAfterFirstBlock = [&] (bool offline)
+    {
+        for (auto slot : kGrainSlots)
+        {
+            processor.getModel().slotTable.setType (slot, DrumType::kTom);
+            processor.getEngine().rebuildSlot (slot);
+        }
+
+        processor.waitForTextureBuilds();
+        processor.setNonRealtime (offline);
+
+        const BackgroundWorker::ScopedHold hold (processor.getModel().worker.get());
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto loaded = textures();
+        EXPECT_EQ (loaded.size(), 6u);
+
+        juce::AudioBuffer<float> block (ThudraSynthesizer::kNumOutputChannels, kBlock);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+
+        return std::all_of (loaded.begin(), loaded.end(), [] (const GranularBuffer* t)
+        {
+            return t->isReady() && t->view().available == t->getLength();
+        });
+    };
+
+    EXPECT_TRUE (builtAfterFirstBlock (true)) << "a bounce waits for the textures";
+    EXPECT_FALSE (builtAfterFirstBlock (false)) << "playback plays on while they build";
+    processor.waitForTextureBuilds();
 }

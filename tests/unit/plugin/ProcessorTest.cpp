@@ -6,6 +6,7 @@
 #include "voices/tom/TomParameters.h"
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 using Processor = ProcessorFixture;
@@ -353,29 +354,37 @@ TEST (ProcessorLifecycle, FollowsTheHostRateAtTheFirstMidiEventWithoutPrepare)
     EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 48000.0);
 }
 
-TEST (ProcessorLifecycle, PrepareAnnouncesANewRateOnce)
+namespace
 {
-    VorlaPulsorAudioProcessor processor;
-
-    struct Listener : EventListener
+struct EventCounter : EventListener
+{
+    explicit EventCounter (VorlaPulsorAudioProcessor& p) : EventListener (p.getModel().aggregator, "counter")
     {
-        using EventListener::EventListener;
-        ~Listener() override { stopListening(); }
-        void onEvent (int id, int) override { ++counts[id]; }
-        std::map<int, int> counts;
-    } listener (processor.getModel().aggregator, "listener");
+        subscribeTo (EventIds::kSampleRateChanged);
+        subscribeTo (EventIds::kRefreshDisplay);
+    }
 
-    listener.subscribeTo (EventIds::kSampleRateChanged);
-    listener.subscribeTo (EventIds::kRefreshDisplay);
+    ~EventCounter() override { stopListening(); }
+    void onEvent (int id, int) override { ++counts[id]; }
+    std::map<int, int> counts;
+};
+} // namespace
+
+TEST (ProcessorLifecycle, PrepareAnnouncesANewRateOnceToItsOwnListenersOnly)
+{
+    VorlaPulsorAudioProcessor processor, neighbour;
+    EventCounter own (processor), other (neighbour);
 
     processor.setRateAndBufferSizeDetails (96000.0, 512);
     processor.prepareToPlay (96000.0, 512);
     processor.prepareToPlay (96000.0, 512);
 
-    // Published on the instance, then broadcast to every instance of the process.
-    EXPECT_EQ (listener.counts[EventIds::kSampleRateChanged], 2);
-    EXPECT_EQ (listener.counts[EventIds::kRefreshDisplay], 1);
+    EXPECT_EQ (own.counts[EventIds::kSampleRateChanged], 1);
+    EXPECT_EQ (own.counts[EventIds::kRefreshDisplay], 1);
     EXPECT_DOUBLE_EQ (processor.getModel().rates.getSampleRate(), 96000.0);
+
+    EXPECT_EQ (other.counts[EventIds::kSampleRateChanged], 0) << "another instance keeps its own rate";
+    EXPECT_EQ (other.counts[EventIds::kRefreshDisplay], 1) << "its editor redraws";
 }
 
 TEST (ProcessorLifecycle, AStateRestoredBeforePrepareSurvivesIt)
