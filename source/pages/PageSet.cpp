@@ -2,6 +2,8 @@
 
 #include "HiHatPage.h"
 #include "MainGuiPage.h"
+#include "MorphaPage.h"
+#include "SamplePlayerPage.h"
 #include "SnarePage.h"
 #include "TomPage.h"
 #include "core/DrumType.h"
@@ -21,6 +23,8 @@ std::unique_ptr<SectionPage> makeDrumPage (VorlaPulsorAudioProcessorEditor& edit
         case DrumType::kTom: return std::make_unique<TomPage> (editor, slot);
         case DrumType::kHiHat: return std::make_unique<HiHatPage> (editor, slot);
         case DrumType::kCymbal: return std::make_unique<CymbalPage> (editor, slot);
+        case DrumType::kMorpha: return std::make_unique<MorphaPage> (editor, slot);
+        case DrumType::kSample: return std::make_unique<SamplePlayerPage> (editor, slot);
         default: return {};
     }
 }

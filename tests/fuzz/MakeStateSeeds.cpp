@@ -67,7 +67,9 @@ int main (int argc, char** argv)
 
     if (auto* morpha = p.getEngine().getSlot (1).getContentsAs<MorphaSlot>())
     {
-        morpha->getAmpShape()[(size_t) SplineFormat::index (1, SplineFormat::kY)] = 0.3;
+        auto amp = morpha->getAmpShape();
+        amp[(size_t) SplineFormat::index (1, SplineFormat::kY)] = 0.3;
+        morpha->setAmpShape (amp);
         morpha->shapesChanged();
     }
 

@@ -10,12 +10,9 @@ constexpr std::string_view kPitchShapeKey = "pitchSplineEnvelopeElement_";
 
 MorphaSlot::MorphaSlot (const SlotBuildContext& context)
     : SlotContents (DrumType::kMorpha),
-      ampShape (std::make_shared<SplineShape>()),
-      pitchShape (std::make_shared<SplineShape>())
+      ampShape (std::make_shared<SharedSplineShape>()),
+      pitchShape (std::make_shared<SharedSplineShape>())
 {
-    SplineFormat::writeDefault (*ampShape);
-    SplineFormat::writeDefault (*pitchShape);
-
     for (int i = 0; i < kNumVoices; ++i)
     {
         auto voice = std::make_shared<MorphaVoice> (context.model, context.slotIndex, ampShape, pitchShape);
@@ -88,16 +85,24 @@ float MorphaSlot::playPosition() const
 
 void MorphaSlot::saveState (SlotStateWriter& state) const
 {
-    state.addShape (kAmpShapeKey, *ampShape);
-    state.addShape (kPitchShapeKey, *pitchShape);
+    state.addShape (kAmpShapeKey, ampShape->get());
+    state.addShape (kPitchShapeKey, pitchShape->get());
 }
 
 void MorphaSlot::loadState (SlotStateReader& state)
 {
-    const auto amp = state.readShape (kAmpShapeKey, *ampShape);
-    const auto pitch = state.readShape (kPitchShapeKey, *pitchShape);
+    auto amp = ampShape->get();
+    auto pitch = pitchShape->get();
+    const auto ampRead = state.readShape (kAmpShapeKey, amp);
+    const auto pitchRead = state.readShape (kPitchShapeKey, pitch);
 
-    if (amp || pitch)
+    if (ampRead)
+        ampShape->set (amp);
+
+    if (pitchRead)
+        pitchShape->set (pitch);
+
+    if (ampRead || pitchRead)
         shapesChanged();
 }
 

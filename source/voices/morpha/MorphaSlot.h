@@ -6,9 +6,10 @@
 /**
     A Morpha slot: the amplitude and pitch shapes and the three linked voices that play them.
     Both shapes start as the default shape, so a slot never opened in the editor sounds the same
-    everywhere. The state reads and writes the shapes here.
+    everywhere. The editor and the state read and write the shapes here, each access a copy
+    under the shape's own lock.
 
-    Message thread, except playPosition (any thread).
+    Message thread, except where noted.
 */
 class MorphaSlot : public SlotContents
 {
@@ -17,9 +18,14 @@ public:
 
     explicit MorphaSlot (const SlotBuildContext& context);
 
-    /** The shapes, 1024 values each. After writing them call shapesChanged(). */
-    SplineShape& getAmpShape() noexcept { return *ampShape; }
-    SplineShape& getPitchShape() noexcept { return *pitchShape; }
+    /** Copies of the shapes (1024 values each). Any thread but the audio thread. */
+    SplineShape getAmpShape() const { return ampShape->get(); }
+    SplineShape getPitchShape() const { return pitchShape->get(); }
+
+    /** Store a shape; the voices render it at shapesChanged() or at their scheduled updates.
+        Any thread but the audio thread. */
+    void setAmpShape (const SplineShape& shape) { ampShape->set (shape); }
+    void setPitchShape (const SplineShape& shape) { pitchShape->set (shape); }
 
     /** The voice the slot's page talks to; it passes everything on to the others. */
     MorphaVoice* getLastVoice() const noexcept;
@@ -43,7 +49,7 @@ public:
     void loadState (SlotStateReader& state) override;
 
 private:
-    std::shared_ptr<SplineShape> ampShape, pitchShape;
+    std::shared_ptr<SharedSplineShape> ampShape, pitchShape;
     std::vector<std::shared_ptr<MorphaVoice>> morphaVoices;
 };
 

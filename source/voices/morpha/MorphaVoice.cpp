@@ -24,7 +24,7 @@ int samplesFor (float sampleRate, float seconds) noexcept
 }
 } // namespace
 
-MorphaVoice::MorphaVoice (InstrumentModel& m, int slot, std::shared_ptr<SplineShape> amp, std::shared_ptr<SplineShape> pitch)
+MorphaVoice::MorphaVoice (InstrumentModel& m, int slot, std::shared_ptr<SharedSplineShape> amp, std::shared_ptr<SharedSplineShape> pitch)
     : BaseVoice (m, slot),
       ampShape (std::move (amp)),
       pitchShape (std::move (pitch)),
@@ -335,11 +335,11 @@ void MorphaVoice::updatePitchEnvelope()
     updateEnvelope (pitchEnvelope, *pitchShape, kPitchPropagationKey, false);
 }
 
-void MorphaVoice::updateEnvelope (SplineEnvelope& envelope, SplineShape& shape, int propagationKey, bool amplitude)
+void MorphaVoice::updateEnvelope (SplineEnvelope& envelope, SharedSplineShape& shape, int propagationKey, bool amplitude)
 {
     const juce::ScopedLock sl (voiceLock);
 
-    if (curveSamples > 0 && envelope.update (shape, curveSamples))
+    if (curveSamples > 0 && shape.updateEnvelope (envelope, curveSamples))
         callAfterDelay ([this, amplitude] { propagateUpdate (amplitude); }, kScheduledUpdateDelayMs, propagationKey);
 }
 

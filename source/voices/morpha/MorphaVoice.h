@@ -4,7 +4,7 @@
 #include "dsp/DistortionUnit.h"
 #include "dsp/WarmEq.h"
 #include "voices/common/BaseVoice.h"
-#include "voices/spline/SplineEnvelope.h"
+#include "voices/spline/SharedSplineShape.h"
 
 #include <atomic>
 #include <memory>
@@ -36,7 +36,8 @@ public:
     static constexpr float kDefaultTopPitchHz = 1000.0f;
 
     /** Message thread. */
-    MorphaVoice (InstrumentModel& model, int slotIndex, std::shared_ptr<SplineShape> ampShape, std::shared_ptr<SplineShape> pitchShape);
+    MorphaVoice (InstrumentModel& model, int slotIndex, std::shared_ptr<SharedSplineShape> ampShape,
+                 std::shared_ptr<SharedSplineShape> pitchShape);
     ~MorphaVoice() override;
 
     /** The slot's other voices. Message thread, before the voice plays. */
@@ -100,7 +101,7 @@ private:
         kFastReleasing = 2
     };
 
-    void updateEnvelope (SplineEnvelope& envelope, SplineShape& shape, int propagationKey, bool amplitude);
+    void updateEnvelope (SplineEnvelope& envelope, SharedSplineShape& shape, int propagationKey, bool amplitude);
     void propagateUpdate (bool amplitude);
     void adoptLength (float seconds, int samples);
     void followParameters();
@@ -110,7 +111,7 @@ private:
     template <bool releasing>
     void renderChannel (int channel, int numSamples, float releaseFactor, float increment) noexcept;
 
-    const std::shared_ptr<SplineShape> ampShape, pitchShape;
+    const std::shared_ptr<SharedSplineShape> ampShape, pitchShape;
     SplineEnvelope ampEnvelope, pitchEnvelope;
 
     // Message thread, under voiceLock.

@@ -39,8 +39,6 @@ SampleSlot::SampleSlot (const SlotBuildContext& context)
       slotIndex (context.slotIndex),
       envelope (context.model.rates)
 {
-    SplineFormat::writeDefault (sampleShape);
-
     for (int i = 0; i < kNumVoices; ++i)
     {
         auto voice = std::make_shared<SamplePlayerVoice> (context.model, context.slotIndex, *this);
@@ -265,16 +263,12 @@ void SampleSlot::loadState (SlotStateReader& state)
 //==============================================================================
 SplineShape SampleSlot::getSampleShape() const
 {
-    const juce::ScopedLock sl (shapeLock);
-    return sampleShape;
+    return sampleShape.get();
 }
 
 void SampleSlot::applySampleShape (const SplineShape& shape)
 {
-    {
-        const juce::ScopedLock sl (shapeLock);
-        sampleShape = shape;
-    }
+    sampleShape.set (shape);
 
     if (! isLoaded())
     {
@@ -430,25 +424,7 @@ void SampleSlot::processingCheckLocked()
 
 bool SampleSlot::refreshCurve (int length)
 {
-    SplineShape shape;
-
-    {
-        const juce::ScopedLock sl (shapeLock);
-        shape = sampleShape;
-    }
-
-    // The envelope may replace an invalid shape with the default and marks every record
-    // present: keep that, unless the shape changed meanwhile.
-    const auto before = shape;
-    envelope.update (shape, length);
-
-    if (shape != before)
-    {
-        const juce::ScopedLock sl (shapeLock);
-
-        if (sampleShape == before)
-            sampleShape = shape;
-    }
+    sampleShape.updateEnvelope (envelope, length);
 
     // Renders after the first run on the envelope's thread: this thread waits for the curve.
     while (envelope.isRenderingInBackground())

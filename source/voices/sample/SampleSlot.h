@@ -5,7 +5,7 @@
 #include "SamplePlayerVoice.h"
 #include "core/ExtendedTimer.h"
 #include "voices/SlotContents.h"
-#include "voices/spline/SplineEnvelope.h"
+#include "voices/spline/SharedSplineShape.h"
 #include "voices/thump/ThumpData.h"
 
 #include <atomic>
@@ -100,6 +100,11 @@ public:
     /** Stores the "tune lock note" choice. */
     void setTuneLockNote (bool on);
 
+    /** The files the slot's page steps through (a folder's files, or files dropped together),
+        kept for the next page of the slot; not part of the state. Message thread. */
+    void setBrowseList (juce::StringArray paths) { browseList = std::move (paths); }
+    const juce::StringArray& getBrowseList() const noexcept { return browseList; }
+
     /** Asks for processing 100 ms from now; further requests within that time replace it. */
     void markForProcessing();
 
@@ -156,9 +161,9 @@ private:
     juce::CriticalSection workLock;
     SplineEnvelope envelope;
 
-    // Guard what other threads read: the shape, the loaded sample, the reference.
-    mutable juce::CriticalSection shapeLock;
-    SplineShape sampleShape {};
+    // What other threads read: the shape (behind its own lock); the loaded sample and the
+    // reference, behind sampleLock.
+    SharedSplineShape sampleShape;
     mutable juce::CriticalSection sampleLock;
     std::shared_ptr<const RawSample> rawSample;
     ThumpData currentReference;
@@ -175,6 +180,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<double> processedTune { -1.0 };
     double requestedTune = -1.0; // message thread
+    juce::StringArray browseList; // message thread
 
     Worker worker { *this };
 

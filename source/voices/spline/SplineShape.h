@@ -8,8 +8,8 @@
     All used values lie in [0, 1]; x runs from the start (0) to the end (1) of the curve, y from
     the top (0) to the bottom (1).
 
-    A slot owns its shape arrays; its voices, the shape editor and the state read and write them
-    on the message thread only.
+    A slot owns its shapes, each behind its own lock (SharedSplineShape): the shape editor, the
+    state and the curve builders read and write copies.
 */
 using SplineShape = std::array<double, 1024>;
 

@@ -323,7 +323,7 @@ TEST (PluginState, ARestoreFollowedBySaveGivesBackTheBytesRestored)
     source->setParameterValue (ParamLayout::index (6, 3), 0.3); // not a float: stored as given
     source->getModel().lastOpenedThumpFileOrDir = scratch.getFolder().getFullPathName();
     thumpPlayerOf (*source, 1)->loadThumpFile (thumpFile);
-    contentsOf<MorphaSlot> (*source, 6)->getAmpShape() = drawnShape (0.3);
+    contentsOf<MorphaSlot> (*source, 6)->setAmpShape (drawnShape (0.3));
     contentsOf<MorphaSlot> (*source, 6)->shapesChanged();
     source->getModel().sequencer.setTrig (363, true);
     source->getModel().sequencer.setOpen (1919, true);
@@ -513,16 +513,20 @@ TEST (PluginState, SplineChildrenSetTheirEntriesAndClearTheRest)
     auto target = preparedProcessor();
     setType (*target, 2, DrumType::kMorpha);
     auto* morpha = contentsOf<MorphaSlot> (*target, 2);
-    morpha->getAmpShape()[800] = 0.5;
-    morpha->getAmpShape()[900] = 0.5;
+    auto stale = morpha->getAmpShape();
+    stale[800] = 0.5;
+    stale[900] = 0.5;
+    morpha->setAmpShape (stale);
     const auto pitchBefore = morpha->getPitchShape();
 
     ASSERT_TRUE (restore (*target, bytesOf (*xml)));
     morpha = contentsOf<MorphaSlot> (*target, 2);
     ASSERT_NE (morpha, nullptr);
 
+    const auto restored = morpha->getAmpShape();
+
     for (int j = 0; j < SplineFormat::kArraySize; ++j)
-        EXPECT_EQ (morpha->getAmpShape()[(size_t) j], shape[(size_t) j]) << j;
+        EXPECT_EQ (restored[(size_t) j], shape[(size_t) j]) << j;
 
     EXPECT_EQ (morpha->getPitchShape(), pitchBefore);
 }
@@ -698,7 +702,7 @@ TEST (PluginState, AHandWrittenStateRestoresAsWritten)
     EXPECT_EQ (contentsOf<SnareSlotContents> (*p, 2)->getFirstGrainBuffer()->getCurrentSourceName(), "snarethump_snare4");
 
     // A two-point shape: start at the top, a linear end point a quarter down.
-    auto& amp = contentsOf<MorphaSlot> (*p, 1)->getAmpShape();
+    const auto amp = contentsOf<MorphaSlot> (*p, 1)->getAmpShape();
     EXPECT_EQ (amp[32], 0.75);
     EXPECT_EQ (amp[31], 1.0);
     EXPECT_EQ (amp[2], 0.0);
@@ -793,8 +797,8 @@ TEST (PluginState, AStateRoundTripSoundsTheSame)
     ASSERT_TRUE (sample->load (ThumpData::fromFile (sampleFile)));
 
     auto* morpha = contentsOf<MorphaSlot> (*source, 2);
-    morpha->getAmpShape() = drawnShape (0.2);
-    morpha->getPitchShape() = drawnShape (0.6);
+    morpha->setAmpShape (drawnShape (0.2));
+    morpha->setPitchShape (drawnShape (0.6));
     morpha->shapesChanged();
 
     source->getEngine().getRenderEntry (0).toGroup2 = 1;
@@ -1024,7 +1028,7 @@ TEST (PluginState, AStateRestoredOrSavedBeforeTheFirstPrepareToPlay)
 {
     auto source = preparedProcessor();
     setType (*source, 2, DrumType::kMorpha);
-    contentsOf<MorphaSlot> (*source, 2)->getAmpShape() = drawnShape (0.35);
+    contentsOf<MorphaSlot> (*source, 2)->setAmpShape (drawnShape (0.35));
     contentsOf<MorphaSlot> (*source, 2)->shapesChanged();
     contentsOf<SnareSlotContents> (*source, 8)->getFirstGrainBuffer()->selectSourceByName ("snarethump_snare6");
     source->setParameterValue (ParamLayout::index (5, 3), 0.625f);

@@ -75,8 +75,8 @@ protected:
 
     void setShapes (const SplineShape& amp, const SplineShape& pitch)
     {
-        slot().getAmpShape() = amp;
-        slot().getPitchShape() = pitch;
+        slot().setAmpShape (amp);
+        slot().setPitchShape (pitch);
         slot().shapesChanged();
         settle();
     }
@@ -316,16 +316,18 @@ TEST_F (MorphaVoiceTest, BothChannelsCarryTheDrumInMonoAndStereo)
 
 TEST_F (MorphaVoiceTest, BrokenShapesFromAStateBecomeTheDefault)
 {
-    auto& amp = slot().getAmpShape();
-    auto& pitch = slot().getPitchShape();
+    auto amp = slot().getAmpShape();
+    auto pitch = slot().getPitchShape();
     amp[SplineFormat::index (1, SplineFormat::kY)] = std::numeric_limits<double>::quiet_NaN();
     pitch[SplineFormat::index (1, SplineFormat::kX)] = 0.0;
+    slot().setAmpShape (amp);
+    slot().setPitchShape (pitch);
 
     instance.getModel().aggregator->publish (EventIds::kStateLoaded, 0, 1);
     settle();
 
-    EXPECT_TRUE (SplineFormat::isValid (amp));
-    EXPECT_TRUE (SplineFormat::isValid (pitch));
+    EXPECT_TRUE (SplineFormat::isValid (slot().getAmpShape()));
+    EXPECT_TRUE (SplineFormat::isValid (slot().getPitchShape()));
 
     const auto out = play (4096);
     EXPECT_GT (out.peak (0, 4096), 0.5f);
