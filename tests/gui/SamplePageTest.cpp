@@ -177,6 +177,36 @@ TEST_F (SamplePageTest, FilesThatDoNotLoadSayWhyAndChangeNothing)
     EXPECT_EQ (p.getChooser().getSelectedText(), "quiet");
 }
 
+TEST_F (SamplePageTest, TheWaveViewSavesTheLoadedSampleAndNothingBeforeOne)
+{
+    auto& p = open();
+    const auto target = files.folder.getChildFile ("saved.wav");
+    ASSERT_TRUE (target.replaceWithText ("an older file"));
+
+    EXPECT_FALSE (p.getWaveView().exportTo (target).wasOk());
+    EXPECT_EQ (p.getReadout().getText(), "nothing to save yet");
+    EXPECT_EQ (target.loadFileAsString(), "an older file") << "nothing written, nothing moved away";
+
+    p.openChosen (files.wav ("good.wav", 4410));
+    const auto raw = slot().getRawSample();
+    ASSERT_NE (raw, nullptr);
+    ASSERT_TRUE (p.getWaveView().exportTo (target).wasOk());
+    EXPECT_EQ (p.getReadout().getText(), "saved saved.wav");
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, raw->rate);
+    EXPECT_EQ (reader->lengthInSamples, raw->length);
+    EXPECT_EQ ((int) reader->numChannels, raw->buffer.getNumChannels());
+
+    juce::AudioBuffer<float> saved ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&saved, 0, saved.getNumSamples(), 0, true, true);
+    const auto middle = raw->length / 2;
+    EXPECT_NEAR (saved.getSample (0, middle), raw->buffer.getSample (0, middle), 1.0f / 16384) << "the sample as loaded";
+}
+
 TEST_F (SamplePageTest, StepsThroughAFolderSkippingWhatDoesNotLoadAndWrapsAround)
 {
     auto& p = open();
