@@ -2,6 +2,7 @@
 
 #include "VorlaPulsorAudioProcessorEditor.h"
 #include "dsp/DistortionUnit.h"
+#include "voices/sample/SampleSlot.h"
 
 #include <cmath>
 
@@ -73,6 +74,14 @@ const std::array<PanelLayout, 5>& panelLayouts()
 
     return layouts;
 }
+
+// The kit's panels fill the corners beside the main strip: the browser on the left, saving and
+// loading kit files on the right (clear of the window's resize corner).
+const juce::Rectangle<int> kKitPanel { 5, 545, 97, 45 };
+const juce::Rectangle<int> kKitContent { 23, 548, 76, 39 };
+const juce::Rectangle<int> kKitFilePanel { 437, 545, 84, 45 };
+const juce::Rectangle<int> kKitFileContent { 456, 549, 61, 37 };
+constexpr int kKitFileButtonHeight = 17;
 
 constexpr int kEqLow = 7, kEqMid = 8, kEqHigh = 9, kDistortionType = 3;
 constexpr int kPanelKnobSize = 30, kPanelKnobY = 4, kPanelChoiceY = 33, kPanelChoiceWidth = 48;
@@ -173,6 +182,15 @@ void MixerSection::changeType (int type)
     }
 
     setSelected (true);
+}
+
+bool MixerSection::playSample (const juce::File& file)
+{
+    changeType (DrumType::kSample);
+
+    // The type change rebuilt the slot on this thread: its sample player is there now.
+    auto* sampleSlot = getProcessor().getEngine().getSlot (getSlotIndex()).getContentsAs<SampleSlot>();
+    return sampleSlot != nullptr && sampleSlot->load (ThumpData::fromFile (file));
 }
 
 void MixerSection::changeGroup (int group)
@@ -297,6 +315,9 @@ MixerPage::MixerPage (VorlaPulsorAudioProcessorEditor& e)
     : GuiPage (e, "MixerPage"),
       sequencerModeButton ("sequencer mode", getFonts().small, getAggregator(), this, true, true, true),
       sequencerPageButton ("sequencer page", getFonts().small, getAggregator(), this, false, true, true),
+      kitBrowser (e.getProcessor(), getAggregator(), getFonts().small, getFonts().button),
+      saveKitButton ("save kit", getFonts().small, getAggregator(), this, false),
+      loadKitButton ("load kit", getFonts().small, getAggregator(), this, false),
       slotOfTrigger (LogoComponent::slotsOf (e.getProcessor()))
 {
     setOpaque (true);
@@ -323,6 +344,13 @@ MixerPage::MixerPage (VorlaPulsorAudioProcessorEditor& e)
     sequencerPageButton.setBounds (510, 200, 25, 150);
     addAndMakeVisible (sequencerModeButton);
     addAndMakeVisible (sequencerPageButton);
+
+    kitBrowser.setBounds (kKitContent);
+    addAndMakeVisible (kitBrowser);
+    saveKitButton.setBounds (kKitFileContent.withHeight (kKitFileButtonHeight));
+    loadKitButton.setBounds (kKitFileContent.withTrimmedTop (kKitFileContent.getHeight() - kKitFileButtonHeight));
+    addAndMakeVisible (saveKitButton);
+    addAndMakeVisible (loadKitButton);
 
     noteFlash.fill (kNoteFloor);
 
@@ -372,6 +400,14 @@ void MixerPage::textButtonClicked (VorlaTextButton& button)
         if (auto& aggregator = getAggregator())
             aggregator->publish (EventIds::kShowPage, 1);
     }
+    else if (&button == &saveKitButton)
+    {
+        kitBrowser.promptSave();
+    }
+    else if (&button == &loadKitButton)
+    {
+        kitBrowser.promptLoad();
+    }
 }
 
 void MixerPage::onEvent (int id, int value)
@@ -384,6 +420,7 @@ void MixerPage::onEvent (int id, int value)
 
         case EventIds::kStateLoaded:
             invalidateBackground();
+            kitBrowser.refresh();
             break;
 
         case EventIds::kSlotTriggered:
@@ -467,6 +504,15 @@ void MixerPage::advanceMeters()
             repaint (noteLabelArea (i));
         }
     }
+}
+
+int MixerPage::rowAt (juce::Point<int> point) const noexcept
+{
+    for (int i = 0; i < kNumRows; ++i)
+        if (rows[(size_t) i]->getBounds().contains (point))
+            return i;
+
+    return -1;
 }
 
 juce::Rectangle<int> MixerPage::meterArea (int row) noexcept
@@ -567,6 +613,9 @@ void MixerPage::paintBackground (juce::Graphics& g)
 
         drawPanel (g, frame, 3.0f, layout.title);
     }
+
+    drawPanel (g, kKitPanel.toFloat(), 3.0f, "kit");
+    drawPanel (g, kKitFilePanel.toFloat(), 3.0f, "file");
 
     // The settings menu's corner.
     g.setColour (juce::Colour (0x14FFFFFF));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiPage.h"
+#include "KitBrowser.h"
 #include "LogoComponent.h"
 #include "VorlaTextButton.h"
 
@@ -36,6 +37,10 @@ public:
     VorlaTextButton& getSelectButton() noexcept { return selectButton; }
     MultiChoice& getTypeChooser() noexcept { return *typeChooser; }
     MultiChoice& getGroupChooser() noexcept { return *groupChooser; }
+
+    /** Makes the slot a sample slot (through the type-change path) playing the audio file;
+        false when the file cannot be loaded. */
+    bool playSample (const juce::File& file);
 
     /** Type name, chooser positions and knobs from the model. */
     void refreshFromModel();
@@ -117,6 +122,13 @@ public:
     /** Deselects every row but except. */
     void deselectOthers (int except);
 
+    KitBrowser& getKitBrowser() noexcept { return kitBrowser; }
+    VorlaTextButton& getSaveKitButton() noexcept { return saveKitButton; }
+    VorlaTextButton& getLoadKitButton() noexcept { return loadKitButton; }
+
+    /** The row at a point of the page, or −1. */
+    int rowAt (juce::Point<int> point) const noexcept;
+
     VorlaTextButton& getSequencerModeButton() noexcept { return sequencerModeButton; }
     VorlaTextButton& getSequencerPageButton() noexcept { return sequencerPageButton; }
 
@@ -161,6 +173,8 @@ private:
     std::array<std::unique_ptr<MixerSection>, kNumRows> rows;
     std::array<std::unique_ptr<MixerGroup>, 5> panels;
     VorlaTextButton sequencerModeButton, sequencerPageButton;
+    KitBrowser kitBrowser;
+    VorlaTextButton saveKitButton, loadKitButton;
     LogoComponent::SlotOfTrigger slotOfTrigger;
 
     std::array<LevelMeter, kNumRows> meters;

@@ -1,5 +1,6 @@
 #include "VorlaPulsorAudioProcessorEditor.h"
 
+#include "AudioFileFilter.h"
 #include "MixerPage.h"
 #include "SettingsMenu.h"
 
@@ -148,6 +149,52 @@ void VorlaPulsorAudioProcessorEditor::paint (juce::Graphics& g)
     // Only seen where no page lies: the left column of an empty slot.
     g.addTransform (pageContainer.getTransform());
     lookAndFeel.drawPageBackground (g, pageContainer.getLocalBounds().toFloat());
+}
+
+namespace
+{
+bool isKitFile (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (KitLibrary::kFileSuffix);
+}
+
+const AudioFileFilter& droppableAudio()
+{
+    static const auto filter = []
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return AudioFileFilter::forFormats (formats);
+    }();
+
+    return filter;
+}
+} // namespace
+
+bool VorlaPulsorAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && (isKitFile (juce::File (files[0])) || droppableAudio().accepts (juce::File (files[0])));
+}
+
+void VorlaPulsorAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (files.size() == 1)
+        dropFile (juce::File (files[0]), { x, y });
+}
+
+bool VorlaPulsorAudioProcessorEditor::dropFile (const juce::File& file, juce::Point<int> position)
+{
+    if (mixerPage == nullptr)
+        return false;
+
+    if (isKitFile (file))
+        return mixerPage->getKitBrowser().loadFile (file);
+
+    if (! droppableAudio().accepts (file))
+        return false;
+
+    const auto row = mixerPage->rowAt (mixerPage->getLocalPoint (this, position));
+    return row >= 0 && mixerPage->getRow (row).playSample (file);
 }
 
 void VorlaPulsorAudioProcessorEditor::resized()

@@ -25,6 +25,7 @@ class SectionPage;
 */
 class VorlaPulsorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public EventListener,
+                                        public juce::FileDragAndDropTarget,
                                         private juce::Timer
 {
 public:
@@ -73,6 +74,15 @@ public:
 
     /** One tick of the timer: what it runs every 66 ms. */
     void tick();
+
+    //==============================================================================
+    /** A dropped kit file loads as the kit; an audio file dropped on a mixer row makes that slot
+        a sample slot playing it. False when the file is neither, or lands nowhere it can go.
+        position is in the editor's coordinates. */
+    bool dropFile (const juce::File& file, juce::Point<int> position);
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
     void paint (juce::Graphics&) override;

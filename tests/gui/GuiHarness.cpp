@@ -36,11 +36,21 @@ TemporaryHome::TemporaryHome()
     folder = juce::File (pattern);
     previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+    if (const auto* dataHome = getenv ("XDG_DATA_HOME"))
+    {
+        previousDataHome = dataHome;
+        unsetenv ("XDG_DATA_HOME");
+    }
 }
 
 TemporaryHome::~TemporaryHome()
 {
     setenv ("HOME", previousHome.toRawUTF8(), 1);
+
+    if (previousDataHome.has_value())
+        setenv ("XDG_DATA_HOME", previousDataHome->c_str(), 1);
+
     folder.deleteRecursively();
 }
 

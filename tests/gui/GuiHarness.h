@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace GuiHarness
 {
@@ -21,7 +23,8 @@ void pump (int ms = 20);
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
 //==============================================================================
-/** A fresh HOME (and so a fresh ~/.config/Pulsor) for the lifetime of the object. */
+/** A fresh HOME (and so a fresh ~/.config/Pulsor and ~/.local/share/VorlaPulsor2: the XDG
+    data folder is taken from HOME while the object lives) for the lifetime of the object. */
 class TemporaryHome
 {
 public:
@@ -33,6 +36,7 @@ public:
 private:
     juce::File folder;
     juce::String previousHome;
+    std::optional<std::string> previousDataHome;
 };
 
 /** Base fixture of GUI tests: a private HOME, and the message loop drained at the end so that
