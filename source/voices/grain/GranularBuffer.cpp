@@ -10,6 +10,7 @@
 #include <limits>
 
 static_assert (std::atomic<float>::is_always_lock_free, "texture samples are read lock-free");
+static_assert (std::atomic<uint64_t>::is_always_lock_free, "the published texture is read lock-free");
 
 namespace
 {
@@ -65,11 +66,10 @@ GranularBuffer::GranularBuffer (std::shared_ptr<EventAggregator> aggregator,
       length (std::max (0, textureLength)),
       positionStep (step),
       isPart (partial),
-      randomSeed (seed),
-      // Not zeroed: readers see only what a build has published.
-      storage (new std::atomic<float>[(size_t) std::max (1, length)])
+      randomSeed (seed)
 {
-    front.store (storage.get());
+    // Not zeroed: readers see only what a build has published.
+    textures[0].reset (new std::atomic<float>[(size_t) std::max (1, length)]);
 
     const juce::ScopedLock sl (buildLock);
     current = namesBytesOrFile (record) ? record : ThumpData::fromResource (kFallbackResource);
@@ -180,12 +180,36 @@ GrainTextureBuild::GranulateStats GranularBuffer::getLastBuildStats() const
     return lastStats;
 }
 
+GranularBuffer::TextureView GranularBuffer::hold (std::atomic<uint64_t>& holder) const noexcept
+{
+    // Mark what is published, then check it still is: a builder that republished in between
+    // may already have looked at the mark and passed it over, so try again. Builds publish
+    // between grains, far apart against this loop, so it settles at once.
+    auto published = state.load();
+
+    for (;;)
+    {
+        holder.store (published);
+        const auto now = state.load();
+
+        if (now == published)
+            break;
+
+        published = now;
+    }
+
+    return { textures[(size_t) textureOf (published)].get(), availableOf (published), length };
+}
+
 void GranularBuffer::copyTexture (float* dest, int n) const noexcept
 {
-    const auto texture = view();
+    const juce::ScopedLock sl (copyLock);
+    const auto texture = hold (copyHold);
 
     for (int i = 0; i < std::min (n, length); ++i)
         dest[i] = texture[i];
+
+    copyHold.store (kNotHeld);
 }
 
 bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& source)
@@ -266,11 +290,12 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
     ready.store (false, std::memory_order_release);
 
     // A texture that may be sounding is rebuilt aside and replaces the old one whole; a first
-    // build fills in from the start while the kit already plays.
-    const auto aside = builtLength.load (std::memory_order_acquire) > 0;
+    // build (or one after silence) fills in from the start, into a texture no reader holds,
+    // while the kit already plays.
+    const auto aside = availableOf (state.load()) > 0;
 
     if (! aside)
-        builtLength.store (0, std::memory_order_release);
+        publish (takeFreeTexture(), 0);
 
     const ClassicRand::ScopedSequence randomSequence (randomSeed);
 
@@ -312,7 +337,7 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
         GrainTextureBuild::ProgressCallback progress;
 
         if (! aside)
-            progress = [&] (int builtUpTo) { publish (texture.data(), builtLength.load (std::memory_order_relaxed), builtUpTo); };
+            progress = [&] (int builtUpTo) { publishProgress (texture.data(), availableOf (state.load()), builtUpTo); };
 
         stats = granulate (source.data(), sourceLength, texture.data(), length, positionStep, sampleRate, extraHighPass,
                            progress, shouldStop);
@@ -349,52 +374,83 @@ void GranularBuffer::buildFrom (const ThumpData& record, bool withPartialTexture
         if (aside)
             publishAside (texture.data());
         else
-            publish (texture.data(), 0, length);
+            publishProgress (texture.data(), 0, length);
     }
 
     finish (stats, true);
 }
 
-void GranularBuffer::publish (const float* samples, int from, int to) noexcept
+int GranularBuffer::takeFreeTexture()
 {
-    storageHoldsSignal = true;
-    auto* target = front.load (std::memory_order_relaxed);
+    const auto published = state.load();
+    const auto front = textureOf (published);
+    const uint64_t holds[] = { audioHold.load(), copyHold.load() };
+
+    // A reader marks what it reads only after finding it published, and this thread publishes
+    // before it looks at the marks, so a texture that is neither marked nor the front stays
+    // unread. A mark with nothing built reads nothing, and the front may be written beyond
+    // what it shows.
+    auto isFree = [&] (int k)
+    {
+        for (auto h : holds)
+            if (h != kNotHeld && textureOf (h) == k && availableOf (h) > 0)
+                return false;
+
+        return k != front || availableOf (published) == 0;
+    };
+
+    if (isFree (front))
+        return front; // shows nothing: a first build fills it in as it goes
+
+    for (int k = 0; k < kMaxTextures; ++k)
+    {
+        if (! isFree (k))
+            continue;
+
+        if (textures[(size_t) k] == nullptr)
+            textures[(size_t) k].reset (new std::atomic<float>[(size_t) std::max (1, length)]);
+
+        return k;
+    }
+
+    jassertfalse; // the front and two held textures leave one of four free
+    return front;
+}
+
+void GranularBuffer::publish (int texture, int available) noexcept
+{
+    state.store (packState (texture, available));
+}
+
+void GranularBuffer::publishProgress (const float* samples, int from, int to) noexcept
+{
+    // Into the front texture beyond what readers may read: takeFreeTexture() chose it, and no
+    // reader held it, when this build started.
+    const auto published = state.load();
+    auto* target = textures[(size_t) textureOf (published)].get();
 
     for (int i = from; i < to; ++i)
         target[(size_t) i].store (samples[i], std::memory_order_relaxed);
 
-    builtLength.store (to, std::memory_order_release);
+    publish (textureOf (published), to);
 }
 
 void GranularBuffer::publishAside (const float* samples)
 {
-    // The second texture exists only once a sounding texture is rebuilt (the building thread
-    // allocates it, never the audio thread); afterwards the two take turns.
-    if (spare == nullptr)
-        spare.reset (new std::atomic<float>[(size_t) std::max (1, length)]);
+    // Chosen only now that the build is done: the reader has had the whole build to move on to
+    // the front texture, so the other one is usually free and nothing new is allocated.
+    const auto target = takeFreeTexture();
+    auto* dest = textures[(size_t) target].get();
 
     for (int i = 0; i < length; ++i)
-        spare[(size_t) i].store (samples[i], std::memory_order_relaxed);
+        dest[(size_t) i].store (samples[i], std::memory_order_relaxed);
 
-    // A reader that took the old texture at the start of its block finishes the block on it:
-    // nothing is written into it until the next rebuild, long after.
-    front.store (spare.get(), std::memory_order_release);
-    builtLength.store (length, std::memory_order_release);
-    std::swap (storage, spare);
-    storageHoldsSignal = true;
+    publish (target, length);
 }
 
 void GranularBuffer::publishSilence() noexcept
 {
-    builtLength.store (0, std::memory_order_release);
-
-    if (! storageHoldsSignal)
-        return;
-
-    auto* target = front.load (std::memory_order_relaxed);
-
-    for (int i = 0; i < length; ++i)
-        target[(size_t) i].store (0.0f, std::memory_order_relaxed);
-
-    storageHoldsSignal = false;
+    // Nothing is written: readers see no sample of a texture that shows nothing, and a block
+    // that took the old texture plays it to its end.
+    publish (textureOf (state.load()), 0);
 }

@@ -6,6 +6,7 @@
 #include "core/EventAggregator.h"
 #include "voices/thump/ThumpData.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -15,13 +16,15 @@
     is cut into Hann-windowed, individually normalised grains that overlap densely, then
     filtered and limited. The snare's grain layer and the hi-hat and cymbal voices play it.
 
-    The texture is allocated once, at construction, and rebuilt in place. Builds are heavy and
-    run on the thread that loads (message thread, state loading or a background thread) or, once
-    buildOn() names one, on the instance's worker; never on the audio thread. Builds of one
-    buffer are serialised. Readers take a TextureView once
-    per block: it holds the number of samples built so far, published with release ordering
-    after they are written, so a voice that plays during a rebuild hears the texture as far as
-    it is rebuilt and silence beyond, and never reads outside the texture.
+    The texture is allocated at construction; a rebuild of a texture that may be sounding is
+    written into a second one (a third or fourth only while readers still hold older ones), all
+    allocated by the building thread. Builds are heavy and run on the thread that loads (message
+    thread, state loading or a background thread) or, once buildOn() names one, on the
+    instance's worker; never on the audio thread. Builds of one buffer are serialised. Readers
+    take a TextureView once per block: it names one texture and the number of its samples built
+    so far, so a voice that plays during a first build hears the texture as far as it is built
+    and silence beyond, and never reads outside the texture. A builder never writes into a
+    texture a reader holds, however many builds finish during one block.
 
     Children follow their parent's source: a record loaded into a buffer is loaded into each of
     its children in turn (children may link back; a child that already holds the record stops
@@ -131,12 +134,7 @@ public:
 
     /** The texture as far as it is built. Audio thread: once per block, so that a texture
         rebuilt aside is taken up whole at the start of a block. */
-    TextureView view() const noexcept
-    {
-        // The length first: a length published with a new texture comes with that texture.
-        const auto available = builtLength.load (std::memory_order_acquire);
-        return { front.load (std::memory_order_acquire), available, length };
-    }
+    TextureView view() const noexcept { return hold (audioHold); }
 
     /** Copies the texture (zeros where it is not built) into dest[0, min(n, length)). Any
         thread; for displays, export and tests. */
@@ -162,9 +160,25 @@ private:
         buildLock or by the worker's single thread. */
     void buildFrom (const ThumpData& record, bool withPartialTextures, double sampleRate,
                     const GrainTextureBuild::StopCheck& shouldStop);
-    void publish (const float* samples, int from, int to) noexcept;
+    /** The published texture and its built length, marked as held by the reader that owns
+        holder before it is read, so that no builder writes into what the reader may read. */
+    TextureView hold (std::atomic<uint64_t>& holder) const noexcept;
+
+    /** A texture nobody reads or may start to read (allocating it when none is); the front
+        one only while it shows nothing. The building thread. */
+    int takeFreeTexture();
+
+    void publish (int texture, int available) noexcept;
+    void publishProgress (const float* samples, int from, int to) noexcept;
     void publishAside (const float* samples);
     void publishSilence() noexcept;
+
+    static constexpr uint64_t packState (int texture, int available) noexcept
+    {
+        return ((uint64_t) (uint32_t) texture << 32) | (uint32_t) available;
+    }
+    static constexpr int textureOf (uint64_t state) noexcept { return (int) (state >> 32); }
+    static constexpr int availableOf (uint64_t state) noexcept { return (int) (uint32_t) state; }
 
     const std::shared_ptr<EventAggregator> eventAggregator;
     const EngineRates& rates;
@@ -173,13 +187,17 @@ private:
     const bool isPart;
     const uint32_t randomSeed;
 
-    // The texture readers see (front) and, once a heard texture has been rebuilt, a second one
-    // that the next rebuild is written into before it becomes the front.
-    std::unique_ptr<std::atomic<float>[]> storage, spare;
-    std::atomic<std::atomic<float>*> front { nullptr };
-    std::atomic<int> builtLength { 0 };
+    // The textures: the published one (front) with its built length in one word, so a reader
+    // never pairs a length with another texture; what the audio thread holds for its block and
+    // what a copy holds, in the same form. At most four are ever needed: the front, the two
+    // held and one to build into.
+    static constexpr int kMaxTextures = 4;
+    static constexpr uint64_t kNotHeld = ~(uint64_t) 0;
+    std::array<std::unique_ptr<std::atomic<float>[]>, kMaxTextures> textures;
+    std::atomic<uint64_t> state { 0 };
+    mutable std::atomic<uint64_t> audioHold { kNotHeld }, copyHold { kNotHeld };
+    mutable juce::CriticalSection copyLock; // one copy at a time holds copyHold
     std::atomic<bool> ready { false };
-    bool storageHoldsSignal = false; // under buildLock
 
     juce::CriticalSection buildLock; // serialises builds; guards current, the flags and stats
     ThumpData current;

@@ -370,3 +370,48 @@ TEST_F (GrainFixture, ARebuiltTextureComesInWholeAtTheStartOfABlock)
     // The first block after the build plays the new texture.
     EXPECT_EQ (textureOf (*buffer), expected);
 }
+
+TEST_F (GrainFixture, ABlockKeepsItsTextureThroughAnyNumberOfRebuilds)
+{
+    // Rebuilds and failed loads that all finish while one block plays must not write into the
+    // texture that block took: the builder waits for the reader to take a newer one first.
+    const auto other = record ("other", noiseHit (6615, 0.7f, 77));
+    const auto third = record ("third", noiseHit (6615, 0.4f, 31));
+    const auto unreadable = ThumpData::fromBytes ("garbage", juce::MemoryBlock ("not a wave file", 15), {});
+
+    struct Case
+    {
+        const char* what;
+        std::vector<const ThumpData*> loads;
+        const ThumpData* heardNext; // nullptr: silence
+    };
+
+    const Case cases[] = {
+        { "two rebuilds", { &other, &third }, &third },
+        { "three rebuilds", { &other, &third, &other }, &other },
+        { "a failed load, then a rebuild", { &unreadable, &other }, &other },
+        { "a rebuild, then a failed load", { &other, &unreadable }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto buffer = makeBuffer (hit);
+        const auto before = textureOf (*buffer);
+        const auto block = buffer->view();
+
+        for (auto* source : c.loads)
+            buffer->loadSource (*source);
+
+        ASSERT_EQ (block.available, block.length);
+        for (int i = 0; i < block.length; ++i)
+            ASSERT_EQ (block[i], before[(size_t) i]) << i;
+
+        // The next block hears the last load.
+        const auto next = buffer->view();
+        const auto expected = c.heardNext != nullptr ? textureOf (*makeBuffer (*c.heardNext))
+                                                     : std::vector<float> ((size_t) block.length, 0.0f);
+        for (int i = 0; i < next.length; ++i)
+            ASSERT_EQ (next[i], expected[(size_t) i]) << i;
+    }
+}
