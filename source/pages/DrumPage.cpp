@@ -9,9 +9,11 @@
 
 namespace
 {
-constexpr int kKnobSize = 50;
 constexpr int kChoiceWidth = 50;
 constexpr int kEqSpacing = 10;
+constexpr float kEqBoxMargin = 6.0f;
+constexpr float kEqCaptionRoom = 16.0f; // left of the sliders, for "l", "m", "h"
+constexpr float kEqBoxCorner = 5.0f;
 } // namespace
 
 DrumPage::DrumPage (VorlaPulsorAudioProcessorEditor& e, const juce::String& name, int slot, int type)
@@ -76,9 +78,9 @@ VorlaTextButton* DrumPage::getToggle (const juce::String& name) const noexcept
     return nullptr;
 }
 
-void DrumPage::addDistortion (int knobX, int knobY, int amountIndex, int choiceX, int choiceY, int typeIndex)
+void DrumPage::addDistortion (int knobX, int knobY, int amountIndex, int choiceX, int choiceY, int typeIndex, int knobSize)
 {
-    placeKnob (knobX, knobY, amountIndex, {}, kKnobSize, 0, parameterOffset());
+    placeKnob (knobX, knobY, amountIndex, {}, knobSize, 0, parameterOffset());
     const auto& types = ParameterReadout::choiceItems (drumType, typeIndex);
     placeChoice (choiceX, choiceY, kChoiceWidth, typeIndex, types, types, parameterOffset());
 }
@@ -99,6 +101,32 @@ void DrumPage::drawEqCaptions (juce::Graphics& g, int firstIndex) const
 
     for (int band = 0; band < 3; ++band)
         drawCaptionLeft (g, firstIndex + band, bands[band]);
+}
+
+void DrumPage::drawEqBox (juce::Graphics& g, int firstIndex) const
+{
+    const auto* low = getSlider (firstIndex);
+    const auto* high = getSlider (firstIndex + 2);
+
+    if (low == nullptr || high == nullptr)
+        return;
+
+    const auto sliders = low->getBounds().getUnion (high->getBounds()).toFloat();
+    const auto box = sliders.withLeft (sliders.getX() - kEqCaptionRoom).expanded (kEqBoxMargin);
+    drawSectionBox (g, box, kEqBoxCorner, {}, true);
+
+    g.setColour (colours().textColour);
+    g.setFont (getFonts().small);
+    g.drawText ("warm eq", box.withBottom (box.getY()).withTop (box.getY() - getFonts().small.getHeight() - 2.0f),
+                juce::Justification::centredLeft, false);
+
+    const char* bands[] = { "l", "m", "h" };
+
+    for (int band = 0; band < 3; ++band)
+        if (const auto* slider = getSlider (firstIndex + band))
+            g.drawText (bands[band], juce::Rectangle<float> (sliders.getX() - kEqCaptionRoom, (float) slider->getY() - 1.0f, kEqCaptionRoom - 4.0f,
+                                                             (float) slider->getHeight()),
+                        juce::Justification::centredRight, false);
 }
 
 juce::String DrumPage::readoutFor (int index, double value) const

@@ -11,7 +11,7 @@
 #include <vector>
 
 /**
-    What the pages of the synthesised drums (kick, snare, tom, hi-hat, cymbal) share: the
+    What the drum pages (kick, snare, tom, hi-hat, cymbal, Morpha, sample player) share: the
     read-out that spells out the control last moved (ParameterReadout's texts), the logo, the
     switches ("lock to note"), the distortion and eq controls, and an empty row (headerRow) where
     per-drum buttons may go.
@@ -64,14 +64,18 @@ protected:
     /** A switch captioned name at bounds, on while parameter index of the block is above 0. */
     VorlaTextButton& addToggle (const juce::String& name, juce::Rectangle<int> bounds, int index);
 
-    /** The distortion amount knob (no caption) and its type choice below it. */
-    void addDistortion (int knobX, int knobY, int amountIndex, int choiceX, int choiceY, int typeIndex);
+    /** The distortion amount knob (no caption) of knobSize and its type choice below it. */
+    void addDistortion (int knobX, int knobY, int amountIndex, int choiceX, int choiceY, int typeIndex, int knobSize = 50);
 
     /** The three "warm eq" sliders, 10 pixels apart from y; indices first, first + 1, first + 2. */
     void addEqSliders (int x, int y, int firstIndex);
 
     /** "warm eq" above the sliders and "l", "m", "h" left of them. */
     void drawEqCaptions (juce::Graphics&, int firstIndex) const;
+
+    /** The same captions on a box around the sliders, "l", "m", "h" inside it: the drawn drums'
+        pages, where the sliders sit among other controls. */
+    void drawEqBox (juce::Graphics&, int firstIndex) const;
 
     void showParameterValue (int index, double value) override;
 

@@ -1,7 +1,8 @@
 #include "MorphaPage.h"
 
+#include "core/DrumType.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
-#include "voices/morpha/MorphaParameters.h"
+#include "voices/ParameterReadout.h"
 #include "voices/morpha/MorphaSlot.h"
 
 namespace
@@ -12,6 +13,9 @@ constexpr int kLengthX = 10;
 constexpr int kTopPitchX = 70;
 const juce::Point<int> kEqTopLeft (180, MorphaPage::kKnobRowY + 13);
 const juce::Point<int> kDistortionKnob (330, MorphaPage::kKnobRowY - 5);
+constexpr int kChoiceWidth = 50;
+constexpr int kChoiceBelowKnob = 50;
+const juce::Rectangle<int> kLogoBounds (120, 520, 220, 80);
 
 const juce::Rectangle<float> kKnobRowBox (5.0f, 440.0f, 450.0f, 80.0f);
 constexpr float kPanelMargin = 5.0f;
@@ -19,26 +23,28 @@ constexpr float kBoxCorner = 5.0f;
 } // namespace
 
 MorphaPage::MorphaPage (VorlaPulsorAudioProcessorEditor& e, int slotIndex)
-    : SplineDrumPage (e, "MorphaPage", slotIndex, "morpha"),
+    : DrumPage (e, "MorphaPage", slotIndex, DrumType::kMorpha),
       ampEditor ("ampSplineEditor", getAggregator(), shapeAccess (true), getFonts().small),
       pitchEditor ("pitchSplineEditor", getAggregator(), shapeAccess (false), getFonts().small)
 {
     const auto offset = parameterOffset();
     addKnob (kLengthX, kKnobRowY, kLength, "length", kKnobSize, 0, offset);
     addKnob (kTopPitchX, kKnobRowY, kTopPitch, "top pitch", kKnobSize, 0, offset);
-    addEqAndDistortion (kEqTopLeft, kDistortionKnob, kKnobSize);
+    addEqSliders (kEqTopLeft.x, kEqTopLeft.y, MorphaParameters::kLowEq);
+    addDistortion (kDistortionKnob.x, kDistortionKnob.y, MorphaParameters::kDist, kDistortionKnob.x + (kKnobSize - kChoiceWidth) / 2,
+                   kDistortionKnob.y + kChoiceBelowKnob, MorphaParameters::kDistType, kKnobSize);
     addStereoChoice (offset);
 
     ampEditor.setBounds (kAmpEditorBounds);
-    ampEditor.setLabelFunction ([this] { return lengthText (parameter (kLength)); });
+    ampEditor.setLabelFunction ([this] { return ParameterReadout::noteLength (parameter (kLength)); });
     addAndMakeVisible (ampEditor);
 
     pitchEditor.setBounds (kPitchEditorBounds);
     pitchEditor.setValueLabels (true);
-    pitchEditor.setValueTextFunction ([this] (double level) { return pitchText (level, parameter (kTopPitch)); });
+    pitchEditor.setValueTextFunction ([this] (double level) { return ParameterReadout::shapePitch (level, parameter (kTopPitch)); });
     addAndMakeVisible (pitchEditor);
 
-    getReadout().toFront (false);
+    finishPage ("morpha", kLogoBounds, {});
 }
 
 MorphaPage::~MorphaPage()
@@ -91,27 +97,6 @@ SplineShapeAccess MorphaPage::shapeAccess (bool amplitude)
 }
 
 //==============================================================================
-juce::String MorphaPage::lengthText (double length)
-{
-    return juce::String ((int) std::lround (MorphaParameters::lengthInSeconds (length) * 1000.0)) + " ms";
-}
-
-juce::String MorphaPage::pitchText (double level, double topPitch)
-{
-    return juce::String ((int) ((1.0 - level) * MorphaParameters::topPitchInHz (topPitch))) + "Hz";
-}
-
-juce::String MorphaPage::ownText (int index, double value) const
-{
-    if (index == kLength)
-        return lengthText (value);
-
-    if (index == kTopPitch)
-        return pitchText (0.0, value);
-
-    return {};
-}
-
 void MorphaPage::prepareForTypeChange()
 {
     ampEditor.setEnabled (false);
@@ -128,7 +113,7 @@ void MorphaPage::onEvent (int id, int value)
         pitchEditor.repaint();
     }
 
-    SplineDrumPage::onEvent (id, value);
+    DrumPage::onEvent (id, value);
 }
 
 //==============================================================================
@@ -140,7 +125,7 @@ void MorphaPage::paintBackground (juce::Graphics& g)
         drawSectionBox (g, bounds.toFloat().expanded (kPanelMargin), kBoxCorner, {}, true);
 
     drawSectionBox (g, kKnobRowBox, kBoxCorner, "amplitude", true);
-    drawEqBox (g);
+    drawEqBox (g, MorphaParameters::kLowEq);
 
     const auto& font = getFonts().small;
     const auto line = (float) std::ceil (font.getHeight()) + 2.0f;

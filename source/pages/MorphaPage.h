@@ -1,7 +1,8 @@
 #pragma once
 
-#include "SplineDrumPage.h"
+#include "DrumPage.h"
 #include "SplineOscillatorEditor.h"
+#include "voices/morpha/MorphaParameters.h"
 
 class MorphaSlot;
 
@@ -16,11 +17,11 @@ class MorphaSlot;
     labels follow the parameters, so they change as soon as a knob or the host moves them.
     Message thread.
 */
-class MorphaPage : public SplineDrumPage
+class MorphaPage : public DrumPage
 {
 public:
-    static constexpr int kLength = 5;
-    static constexpr int kTopPitch = 6;
+    static constexpr int kLength = MorphaParameters::kLength;
+    static constexpr int kTopPitch = MorphaParameters::kPitch;
 
     static constexpr int kKnobRowY = 460;
     static constexpr int kKnobSize = 40;
@@ -31,18 +32,10 @@ public:
     SplineOscillatorEditor& getAmpEditor() noexcept { return ampEditor; }
     SplineOscillatorEditor& getPitchEditor() noexcept { return pitchEditor; }
 
-    /** The note length for a "length" value, in whole milliseconds: "1005 ms". */
-    static juce::String lengthText (double length);
-
-    /** The frequency at a level of the pitch shape (0 top, 1 bottom) for a "top pitch" value:
-        "2587Hz". */
-    static juce::String pitchText (double level, double topPitch);
-
     void prepareForTypeChange() override;
     void onEvent (int id, int value) override;
 
 protected:
-    juce::String ownText (int index, double value) const override;
     void paintBackground (juce::Graphics&) override;
 
 private:

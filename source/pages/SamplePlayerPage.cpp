@@ -1,5 +1,6 @@
 #include "SamplePlayerPage.h"
 
+#include "core/DrumType.h"
 #include "editor/ParameterBinding.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/sample/SampleLoader.h"
@@ -17,11 +18,12 @@ const juce::Rectangle<int> kLockBounds (320, kEnvelopeBounds.getY(), 120, 25);
 const juce::Point<int> kEqTopLeft (180, 280);
 const juce::Point<int> kDistortionKnob (203, 330);
 constexpr int kDistortionKnobSize = 46;
+constexpr int kChoiceWidth = 50;
+constexpr int kChoiceBelowKnob = 50;
+const juce::Rectangle<int> kLogoBounds (120, 520, 220, 80);
 
 const juce::Rectangle<float> kSampleBox (10.0f, 15.0f, 440.0f, 390.0f);
 constexpr float kBoxCorner = 5.0f;
-
-constexpr int kOctaveNotes = 12;
 
 juce::File& lastFolder()
 {
@@ -39,7 +41,7 @@ AudioFileFilter readableFiles()
 } // namespace
 
 SamplePlayerPage::SamplePlayerPage (VorlaPulsorAudioProcessorEditor& e, int slotIndex)
-    : SplineDrumPage (e, "SamplePlayerPage", slotIndex, "sample player"),
+    : DrumPage (e, "SamplePlayerPage", slotIndex, DrumType::kSample),
       fileFilter (readableFiles()),
       waveView (getProcessor(), slotIndex, "samplePlayerWaveShower"),
       positionView (getProcessor(), slotIndex),
@@ -70,14 +72,16 @@ SamplePlayerPage::SamplePlayerPage (VorlaPulsorAudioProcessorEditor& e, int slot
 
     const auto offset = parameterOffset();
     addKnob (kLockBounds.getCentreX() - kTuneKnobSize / 2, kLockBounds.getBottom() + 8, kTune, "tune", kTuneKnobSize, 0, offset);
-    addEqAndDistortion (kEqTopLeft, kDistortionKnob, kDistortionKnobSize);
+    addEqSliders (kEqTopLeft.x, kEqTopLeft.y, SamplePlayerParameters::kLowEq);
+    addDistortion (kDistortionKnob.x, kDistortionKnob.y, SamplePlayerParameters::kDist, kDistortionKnob.x + (kDistortionKnobSize - kChoiceWidth) / 2,
+                   kDistortionKnob.y + kChoiceBelowKnob, SamplePlayerParameters::kDistType, kDistortionKnobSize);
     addStereoChoice (offset);
 
     chooser.setCaption ("please load a sample");
-    waveView.onMessage = [this] (const juce::String& text) { showText (text); };
+    waveView.onMessage = [this] (const juce::String& text) { say (text); };
 
     updateWidgets();
-    getReadout().toFront (false);
+    finishPage ("sample player", kLogoBounds, {});
 }
 
 SamplePlayerPage::~SamplePlayerPage()
@@ -107,34 +111,6 @@ SplineShapeAccess SamplePlayerPage::shapeAccess()
 }
 
 //==============================================================================
-juce::String SamplePlayerPage::tuneText (double p, bool lockedToNotes)
-{
-    if (p == 0.5)
-        return "normal";
-
-    const auto text = juce::String (std::lround (100.0 * std::pow (2.0, 2.0 * p - 1.0))) + "% speed";
-
-    if (! lockedToNotes)
-        return text;
-
-    if (p <= 0.0)
-        return text + ", 1 oct down";
-
-    if (p >= 1.0)
-        return text + ", 1 oct up";
-
-    const auto semitones = (int) (25.0 * p) - kOctaveNotes;
-    return text + ", " + juce::String (std::abs (semitones)) + (semitones > 0 ? " up" : " down");
-}
-
-juce::String SamplePlayerPage::ownText (int index, double value) const
-{
-    if (index == kTune)
-        return tuneText (value, getProcessor().getModel().params.value (parameterOffset() + kTuneLockNote) > 0.0);
-
-    return {};
-}
-
 juce::String SamplePlayerPage::problemWith (const ThumpData& reference)
 {
     const juce::File file (reference.getPath());
@@ -197,7 +173,7 @@ bool SamplePlayerPage::loadEntry (int index, int direction)
 
     // Nothing changed: the chooser goes back to what the slot plays.
     updateWidgets();
-    showText (tries > 1 ? "no readable sample in this list" : problem);
+    say (tries > 1 ? "no readable sample in this list" : problem);
     return false;
 }
 
@@ -210,7 +186,7 @@ void SamplePlayerPage::openChosen (const juce::File& chosen)
 
         if (files.isEmpty())
         {
-            showText ("no audio files in " + chosen.getFileName());
+            say ("no audio files in " + chosen.getFileName());
             return;
         }
 
@@ -229,7 +205,7 @@ void SamplePlayerPage::openChosen (const juce::File& chosen)
 
     if (! s->load (reference))
     {
-        showText (problemWith (reference));
+        say (problemWith (reference));
         return;
     }
 
@@ -332,7 +308,7 @@ void SamplePlayerPage::textButtonClicked (VorlaTextButton& button)
         }
 
         setTuneStep (on);
-        showText (juce::String ("tune lock to note ") + (on ? "on" : "off"));
+        say (juce::String ("tune lock to note ") + (on ? "on" : "off"));
     }
 }
 
@@ -411,12 +387,12 @@ void SamplePlayerPage::onEvent (int id, int value)
         && (id == EventIds::kRefreshDisplay || (id == EventIds::kParamChanged && value == parameterOffset() + kTuneLockNote)))
         updateWidgets();
 
-    SplineDrumPage::onEvent (id, value);
+    DrumPage::onEvent (id, value);
 }
 
 void SamplePlayerPage::paintBackground (juce::Graphics& g)
 {
     SectionPage::paintBackground (g);
     drawSectionBox (g, kSampleBox, kBoxCorner, "sample", true);
-    drawEqBox (g);
+    drawEqBox (g, SamplePlayerParameters::kLowEq);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "SampleViews.h"
-#include "SplineDrumPage.h"
+#include "DrumPage.h"
 #include "SplineOscillatorEditor.h"
 #include "editor/AudioFileFilter.h"
 #include "editor/ThumpChooserMultiChoice.h"
 #include "editor/VorlaTextButton.h"
+#include "voices/sample/SamplePlayerParameters.h"
 
 class SampleSlot;
 
@@ -20,14 +21,13 @@ class SampleSlot;
     stepping skips such files and wraps around. The page writes parameters, the shape and the
     slot's sample only; the slot follows the tune by itself. Message thread.
 */
-class SamplePlayerPage : public SplineDrumPage,
-                         public VorlaTextButtonListener,
+class SamplePlayerPage : public DrumPage,
                          public ThumpChooserMultiChoiceListener,
                          public juce::FileDragAndDropTarget
 {
 public:
-    static constexpr int kTune = 5;
-    static constexpr int kTuneLockNote = 6;
+    static constexpr int kTune = SamplePlayerParameters::kTune;
+    static constexpr int kTuneLockNote = SamplePlayerParameters::kTuneLockNote;
 
     static constexpr int kTuneKnobSize = 50;
     static constexpr double kSemitoneStep = 1.0 / 24.0;
@@ -43,10 +43,6 @@ public:
     VorlaTextButton& getOpenButton() noexcept { return openButton; }
     VorlaTextButton& getEnvelopeButton() noexcept { return envelopeButton; }
     VorlaTextButton& getLockButton() noexcept { return lockButton; }
-
-    /** The tune read-out: "normal" at 0.5, else the speed in percent and, with the lock on,
-        the octave or the semitones ("106% speed, 1 up"). */
-    static juce::String tuneText (double tune, bool lockedToNotes);
 
     /** What the open dialog does with the file or folder picked: a folder replaces the list
         with its audio files and loads the first readable one; a file is added and loaded. */
@@ -64,7 +60,6 @@ public:
     void onEvent (int id, int value) override;
 
 protected:
-    juce::String ownText (int index, double value) const override;
     void paintBackground (juce::Graphics&) override;
 
 private:

@@ -7,127 +7,39 @@
 
 namespace
 {
-const juce::Colour kBackground (0x64646464);
-const juce::Colour kGlow (0x40DCF0FF);
-const juce::Colour kLine (0xFFDCF0FF);
-const juce::Colour kText (0x80DCF0FF);
 const juce::Colour kTrailStart (0x00646464);
 const juce::Colour kTrailEnd (0xFFFAFAFA);
-constexpr float kGlowThickness = 2.5f;
 constexpr int kDurationWidth = 100;
-
-/** One mean per pixel column: w samples from int(i·n/width), w = n/width rounded. */
-std::vector<float> columnMeans (const float* samples, int n, int width)
-{
-    std::vector<float> columns ((size_t) std::max (1, width), 0.0f);
-
-    if (samples == nullptr || n <= 0)
-        return columns;
-
-    const auto perColumn = (double) n / (double) columns.size();
-    const auto window = std::max (1, (int) std::lround (perColumn));
-
-    for (size_t i = 0; i < columns.size(); ++i)
-    {
-        const auto start = std::min (n - 1, (int) ((double) i * perColumn));
-        const auto end = std::min (n, start + window);
-        double sum = 0.0;
-
-        for (int k = start; k < end; ++k)
-            sum += samples[k];
-
-        columns[i] = (float) (sum / (end - start));
-    }
-
-    return columns;
-}
 } // namespace
 
 //==============================================================================
 SamplePlayerWaveShower::SamplePlayerWaveShower (VorlaPulsorAudioProcessor& p, int slot, const juce::String& name)
-    : Colorable ("MainWaveShower" + name, p.getAggregator()), processor (p), slotIndex (slot)
+    : MainWaveShower (p, slot, name)
 {
 }
 
-SamplePlayerWaveShower::~SamplePlayerWaveShower()
+MainWaveShower::ReadResult SamplePlayerWaveShower::readWave (WaveData& data)
 {
-    stopListening();
-}
-
-void SamplePlayerWaveShower::setDisabled (bool shouldBeDisabled)
-{
-    disabled = shouldBeDisabled;
-    repaint();
-}
-
-void SamplePlayerWaveShower::refresh()
-{
-    stale = true;
-    repaint();
-}
-
-void SamplePlayerWaveShower::update()
-{
-    stale = false;
-    picture = false;
-    columns.clear();
-    duration.clear();
-
-    auto* slot = processor.getEngine().getSlot (slotIndex).getContentsAs<SampleSlot>();
+    auto* slot = getProcessor().getEngine().getSlot (getSlotIndex()).getContentsAs<SampleSlot>();
     const auto raw = slot != nullptr ? slot->getRawSample() : nullptr;
 
     if (raw == nullptr || raw->length <= 0)
-        return;
+        return ReadResult::nothing;
 
-    columns = columnMeans (raw->buffer.getReadPointer (0), raw->length, getWidth());
-    duration = juce::String ((int) ((double) raw->length * 1000.0 / raw->rate)) + "ms";
-    picture = true;
+    const auto length = std::min (raw->length, raw->buffer.getNumSamples());
+    data.samples.setSize (raw->buffer.getNumChannels(), length);
+
+    for (int channel = 0; channel < data.samples.getNumChannels(); ++channel)
+        data.samples.copyFrom (channel, 0, raw->buffer, channel, 0, length);
+
+    data.rate = raw->rate;
+    data.finished = true;
+    return ReadResult::ready;
 }
 
-void SamplePlayerWaveShower::paint (juce::Graphics& g)
+juce::Rectangle<int> SamplePlayerWaveShower::durationArea() const
 {
-    if (disabled)
-        return;
-
-    if (stale || columns.size() != (size_t) std::max (1, getWidth()))
-        update();
-
-    const auto area = getLocalBounds().toFloat();
-    g.setColour (kBackground);
-    g.fillRect (area);
-    g.setColour (juce::Colours::black);
-    g.drawRect (area, 1.0f);
-
-    if (! picture)
-    {
-        g.setFont (12.0f);
-        g.drawText ("Please load a sample", getLocalBounds(), juce::Justification::centred, false);
-        return;
-    }
-
-    juce::Path line;
-    const auto middle = area.getCentreY(), half = area.getHeight() * 0.5f;
-
-    for (size_t i = 0; i < columns.size(); ++i)
-    {
-        const juce::Point<float> p ((float) i, middle - juce::jlimit (-1.0f, 1.0f, columns[i]) * half);
-
-        if (i == 0)
-            line.startNewSubPath (p);
-        else
-            line.lineTo (p);
-    }
-
-    g.setColour (kGlow);
-    g.strokePath (line, juce::PathStrokeType (kGlowThickness));
-    g.setColour (kLine);
-    g.strokePath (line, juce::PathStrokeType (1.0f));
-
-    g.setColour (kText);
-    g.setFont (10.0f);
-    // Bottom right: the envelope drawn over the view starts and ends at the top.
-    g.drawText (duration, juce::Rectangle<int> (getWidth() - kDurationWidth - 5, getHeight() - 15, kDurationWidth, 10),
-                juce::Justification::centredRight, false);
+    return { getWidth() - kDurationWidth - 5, getHeight() - 15, kDurationWidth, 10 };
 }
 
 //==============================================================================

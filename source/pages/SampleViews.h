@@ -1,48 +1,28 @@
 #pragma once
 
+#include "WaveShowers.h"
 #include "editor/Colorable.h"
-
-#include <functional>
-#include <vector>
 
 class VorlaPulsorAudioProcessor;
 
 /**
     The loaded sample of a sample-player slot as a waveform line, with its length in the
-    corner, or "Please load a sample" while the slot has none. The sample is immutable once
-    loaded, so reading it never waits; the line is computed again after refresh(). Message thread.
+    corner, or "Please load a sample" while the slot has none; "Save to WAV" writes the loaded
+    sample. The sample is immutable once loaded, so reading it never waits. Message thread.
 */
-class SamplePlayerWaveShower : public Colorable
+class SamplePlayerWaveShower : public MainWaveShower
 {
 public:
     SamplePlayerWaveShower (VorlaPulsorAudioProcessor& processor, int slotIndex, const juce::String& name);
-    ~SamplePlayerWaveShower() override;
 
-    /** Stops all drawing (the slot is about to change type). */
-    void setDisabled (bool shouldBeDisabled);
-    bool isDisabled() const noexcept { return disabled; }
+protected:
+    ReadResult readWave (WaveData& data) override;
+    juce::String emptyText() const override { return "Please load a sample"; }
 
-    /** The sample may have changed: read it again before the next paint. */
-    void refresh();
-
-    /** Where messages for the user go (the page's read-out); may be empty. */
-    std::function<void (const juce::String&)> onMessage;
-
-    const std::vector<float>& getColumns() const noexcept { return columns; }
-    const juce::String& getDurationText() const noexcept { return duration; }
-    bool hasPicture() const noexcept { return picture; }
-
-    void paint (juce::Graphics&) override;
+    /** Bottom right: the envelope drawn over the view starts and ends at the top. */
+    juce::Rectangle<int> durationArea() const override;
 
 private:
-    void update();
-
-    VorlaPulsorAudioProcessor& processor;
-    const int slotIndex;
-    bool disabled = false, stale = true, picture = false;
-    std::vector<float> columns;
-    juce::String duration;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayerWaveShower)
 };
 

@@ -50,7 +50,7 @@ juce::String durationText (int numSamples, double rate);
 /**
     A view of a slot's rendered sound as a waveform line, with its length in the corner and a
     right-click menu to "Save to WAV". This class shows a kick slot's rendered kick; the sample
-    page's view derives from it and reads its own data (readWave, emptyText).
+    page's view derives from it and reads its own data (readWave, emptyText, durationArea).
 
     Painting never waits: the data is copied under a try-lock when it changed (event 1011, or
     refresh()), and while the lock is busy the view keeps its last picture and tries again a
@@ -109,6 +109,7 @@ public:
     static juce::File& lastSaveFolder();
 
     void paint (juce::Graphics&) override;
+    void resized() override { refresh(); }
     void mouseDown (const juce::MouseEvent&) override;
     void onEvent (int id, int value) override;
 

@@ -4,12 +4,15 @@
 #include "dsp/DistortionUnit.h"
 #include "dsp/VoiceMath.h"
 #include "voices/kick/ThudraParameters.h"
+#include "voices/morpha/MorphaParameters.h"
+#include "voices/sample/SamplePlayerParameters.h"
 #include "voices/snare/SnareParameters.h"
 #include "voices/thump/ThumpPlayer.h"
 #include "voices/tom/TomParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -92,6 +95,36 @@ juce::String snareText (int index, double v, const ParameterBlock& block)
 
     return bodyText (index, v, block);
 }
+
+juce::String morphaText (int index, double v)
+{
+    using namespace MorphaParameters;
+
+    switch (index)
+    {
+        case kLowEq:
+        case kMidEq:
+        case kHighEq: return eqAmount (v);
+        case kLength: return noteLength (v);
+        case kPitch: return shapePitch (0.0, v);
+        default: return plain (v);
+    }
+}
+
+juce::String sampleText (int index, double v, const ParameterBlock& block)
+{
+    using namespace SamplePlayerParameters;
+
+    switch (index)
+    {
+        case kLowEq:
+        case kMidEq:
+        case kHighEq: return eqAmount (v);
+        case kTune: return sampleTune (v, block[kTuneLockNote] > 0.0);
+        default: return plain (v);
+    }
+}
+
 /** A text taken apart into its numbers and the words around them ("77.8 hz - D#2": 77.8 and 2,
     "hz - d#"), so that a typed text can be matched against the shown ones. */
 struct TextForm
@@ -223,6 +256,16 @@ const juce::StringArray& choiceItems (int drumType, int index)
         case DrumType::kCymbal:
             return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
 
+        case DrumType::kMorpha:
+        case DrumType::kSample:
+            // Both drawn drums keep their distortion type at the same index.
+            static_assert (MorphaParameters::kDistType == SamplePlayerParameters::kDistType);
+
+            if (index == MorphaParameters::kDistType)
+                return distortionTypes();
+
+            return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
+
         default:
             return none;
     }
@@ -242,6 +285,8 @@ juce::String text (int drumType, int index, double value, const ParameterBlock& 
         case DrumType::kKick: return kickText (index, value, block);
         case DrumType::kTom: return bodyText (index, value, block);
         case DrumType::kSnare: return snareText (index, value, block);
+        case DrumType::kMorpha: return morphaText (index, value);
+        case DrumType::kSample: return sampleText (index, value, block);
         default: return plain (value);
     }
 }
@@ -297,6 +342,37 @@ juce::String subTune (double v)
 juce::String subEnvelope (double v)
 {
     return bipolar (v, "no envelope", "fade in", "fade out");
+}
+
+juce::String noteLength (double v)
+{
+    return juce::String ((int) std::lround (MorphaParameters::lengthInSeconds (v) * 1000.0)) + " ms";
+}
+
+juce::String shapePitch (double level, double topPitch)
+{
+    return juce::String ((int) ((1.0 - level) * MorphaParameters::topPitchInHz (topPitch))) + "Hz";
+}
+
+juce::String sampleTune (double v, bool lockedToNotes)
+{
+    if (v == 0.5)
+        return "normal";
+
+    const auto text = juce::String (std::lround (100.0 * std::pow (2.0, 2.0 * v - 1.0))) + "% speed";
+
+    if (! lockedToNotes)
+        return text;
+
+    if (v <= 0.0)
+        return text + ", 1 oct down";
+
+    if (v >= 1.0)
+        return text + ", 1 oct up";
+
+    constexpr int octaveNotes = 12;
+    const auto semitones = (int) (25.0 * v) - octaveNotes;
+    return text + ", " + juce::String (std::abs (semitones)) + (semitones > 0 ? " up" : " down");
 }
 
 juce::String plain (double v)

@@ -9,9 +9,10 @@
 /**
     The values of the synthesised drums' parameters in words and units, as the drum pages show
     them while a control moves and as hosts show them as a parameter's value text: pitches in
-    Hz with the note they lock to, filter corners, fades, eq cut or boost, choice names.
-    Each text comes from the mapping function the voice itself uses (ThudraParameters,
-    TomParameters, ThumpPlayer), so what is shown is what is heard. Any thread; plain functions.
+    Hz with the note they lock to, filter corners, fades, eq cut or boost, note lengths, sample
+    speeds, choice names. Each text comes from the mapping function the voice itself uses
+    (ThudraParameters, TomParameters, ThumpPlayer, MorphaParameters), so what is shown is what
+    is heard. Any thread; plain functions.
 */
 namespace ParameterReadout
 {
@@ -54,6 +55,17 @@ juce::String subTune (double v);
 /** The kick's "env" (second oscillator's envelope): "no envelope" at 0.5, else "fade in x" or
     "fade out x" with x = 2·|v − 0.5| as "%f". */
 juce::String subEnvelope (double v);
+
+/** Morpha's "length": the note length in whole milliseconds, "1005 ms". */
+juce::String noteLength (double v);
+
+/** The frequency at a level of Morpha's pitch shape (0 top, 1 bottom) for a "pitch" (top
+    pitch) value: "2587Hz". */
+juce::String shapePitch (double level, double topPitch);
+
+/** The sample player's "tune": "normal" at 0.5, else the speed in percent and, locked to
+    notes, the octave or the semitones ("106% speed, 1 up"). */
+juce::String sampleTune (double v, bool lockedToNotes);
 
 /** A value without a unit: "%.3f". */
 juce::String plain (double v);

@@ -5,6 +5,7 @@
 
 #include "EditorFixture.h"
 #include "pages/MorphaPage.h"
+#include "voices/ParameterReadout.h"
 
 #include <atomic>
 #include <thread>
@@ -38,12 +39,12 @@ protected:
 
 TEST (MorphaPageTexts, LengthAndPitchLabels)
 {
-    EXPECT_EQ (MorphaPage::lengthText (0.0), "10 ms");
-    EXPECT_EQ (MorphaPage::lengthText (0.5), "1005 ms");
-    EXPECT_EQ (MorphaPage::lengthText (1.0), "2000 ms");
-    EXPECT_EQ (MorphaPage::pitchText (0.0, 0.5), "2587Hz");
-    EXPECT_EQ (MorphaPage::pitchText (0.5, 0.5), "1293Hz");
-    EXPECT_EQ (MorphaPage::pitchText (1.0, 0.5), "0Hz");
+    EXPECT_EQ (ParameterReadout::noteLength (0.0), "10 ms");
+    EXPECT_EQ (ParameterReadout::noteLength (0.5), "1005 ms");
+    EXPECT_EQ (ParameterReadout::noteLength (1.0), "2000 ms");
+    EXPECT_EQ (ParameterReadout::shapePitch (0.0, 0.5), "2587Hz");
+    EXPECT_EQ (ParameterReadout::shapePitch (0.5, 0.5), "1293Hz");
+    EXPECT_EQ (ParameterReadout::shapePitch (1.0, 0.5), "0Hz");
 }
 
 TEST_F (MorphaPageTest, ShowsTheSlotsShapesWithLabelsThatFollowTheParameters)
@@ -52,7 +53,7 @@ TEST_F (MorphaPageTest, ShowsTheSlotsShapesWithLabelsThatFollowTheParameters)
 
     EXPECT_EQ (p.getAmpEditor().getBounds(), juce::Rectangle<int> (20, 40, 420, 120));
     EXPECT_EQ (p.getPitchEditor().getBounds(), juce::Rectangle<int> (20, 200, 420, 225));
-    EXPECT_EQ (p.getReadout().getText(), "morpha");
+    EXPECT_EQ (p.getShower().getText(), "morpha");
 
     // The editors show the shapes the slot holds: the default ones of a fresh slot.
     EXPECT_TRUE (SplinePointChain::fromShape (slot().getAmpShape()).has_value());
@@ -80,10 +81,10 @@ TEST_F (MorphaPageTest, KnobsNotifyTheHostAndTheReadOutSpeaksTheirUnits)
     auto* pitchKnob = p.getKnob (MorphaPage::kTopPitch);
     ASSERT_NE (pitchKnob, nullptr);
     mouse->drag (*pitchKnob, Mouse::centreOf (*pitchKnob), Mouse::centreOf (*pitchKnob) + juce::Point<float> (0.0f, -20.0f), 4);
-    EXPECT_EQ (p.getReadout().getText(), "morpha");
+    EXPECT_EQ (p.getShower().getText(), "morpha");
 
     // The wheel turned down far enough takes the knob to its end.
-    GuiHarness::pump (SplineDrumPage::kQuietMs + 50);
+    GuiHarness::pump (DrumPage::kQuietMs + 50);
     auto* knob = p.getKnob (MorphaPage::kLength);
     ASSERT_NE (knob, nullptr);
 
@@ -93,17 +94,17 @@ TEST_F (MorphaPageTest, KnobsNotifyTheHostAndTheReadOutSpeaksTheirUnits)
     parameter (kOffset + MorphaPage::kLength).removeListener (&log);
 
     EXPECT_EQ (processor.getModel().params.raw (kOffset + MorphaPage::kLength), 0.0);
-    EXPECT_EQ (p.getReadout().getText(), "10 ms");
+    EXPECT_EQ (p.getShower().getText(), "10 ms");
     ASSERT_FALSE (log.entries.empty());
     EXPECT_EQ (log.entries.front().what, "begin");
     EXPECT_EQ (log.entries.back().what, "end");
 
     // The equaliser reads in boost and cut; other values plainly.
-    EXPECT_EQ (p.readoutText (SplineDrumPage::kEqMid, 0.75), "boost 0.500000");
-    EXPECT_EQ (p.readoutText (SplineDrumPage::kEqLow, 0.5), "+/- 0");
-    EXPECT_EQ (p.readoutText (SplineDrumPage::kDistortion, 0.25), "0.250");
-    EXPECT_EQ (p.readoutText (MorphaPage::kTopPitch, 0.5), "2587Hz");
-    EXPECT_EQ (p.readoutText (20, 0.5), "") << "no control at that index";
+    EXPECT_EQ (p.readoutFor (MorphaParameters::kMidEq, 0.75), "boost 0.500000");
+    EXPECT_EQ (p.readoutFor (MorphaParameters::kLowEq, 0.5), "+/- 0");
+    EXPECT_EQ (p.readoutFor (MorphaParameters::kDist, 0.25), "0.250");
+    EXPECT_EQ (p.readoutFor (MorphaPage::kTopPitch, 0.5), "2587Hz");
+    EXPECT_EQ (p.readoutFor (20, 0.5), "") << "no control at that index";
 }
 
 TEST_F (MorphaPageTest, LengthZeroPlaysATenMillisecondNote)

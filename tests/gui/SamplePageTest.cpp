@@ -4,6 +4,7 @@
 #include "DrumPageFixture.h"
 
 #include "pages/SamplePlayerPage.h"
+#include "voices/ParameterReadout.h"
 
 #include <cmath>
 
@@ -112,14 +113,14 @@ TEST (SamplePageTexts, TuneInPercentAndSemitones)
                            Case { 19.0 / 24, true, "150% speed, 7 up" },
                            Case { 0.3, false, "76% speed" },
                            Case { 0.5, true, "normal" } })
-        EXPECT_EQ (SamplePlayerPage::tuneText (c.tune, c.locked), c.text) << c.tune << (c.locked ? " locked" : "");
+        EXPECT_EQ (ParameterReadout::sampleTune (c.tune, c.locked), c.text) << c.tune << (c.locked ? " locked" : "");
 }
 
 TEST_F (SamplePageTest, AFreshSlotAsksForASampleAndOffersNoEnvelopeYet)
 {
     auto& p = open();
 
-    EXPECT_EQ (p.getReadout().getText(), "sample player");
+    EXPECT_EQ (p.getShower().getText(), "sample player");
     EXPECT_FALSE (p.getWaveView().hasPicture());
     EXPECT_EQ (p.getChooser().getSelectedText(), "please load a sample");
     EXPECT_FALSE (p.getEnvelopeButton().isEnabled());
@@ -162,7 +163,7 @@ TEST_F (SamplePageTest, FilesThatDoNotLoadSayWhyAndChangeNothing)
                            Case { files.folder.getChildFile ("gone.wav"), "gone: file not found" } })
     {
         p.openChosen (c.file);
-        EXPECT_EQ (p.getReadout().getText(), c.message);
+        EXPECT_EQ (p.getShower().getText(), c.message);
         EXPECT_EQ (playing(), "good.wav");
         EXPECT_EQ (p.getChooser().getSelectedText(), "good");
         EXPECT_EQ (p.getChooser().getItemCount(), 1) << "a file that did not load joins no list";
@@ -175,6 +176,36 @@ TEST_F (SamplePageTest, FilesThatDoNotLoadSayWhyAndChangeNothing)
     EXPECT_EQ (playing(), "quiet.mp3");
     EXPECT_EQ (p.getChooser().getItemCount(), 2);
     EXPECT_EQ (p.getChooser().getSelectedText(), "quiet");
+}
+
+TEST_F (SamplePageTest, TheWaveViewSavesTheLoadedSampleAndNothingBeforeOne)
+{
+    auto& p = open();
+    const auto target = files.folder.getChildFile ("saved.wav");
+    ASSERT_TRUE (target.replaceWithText ("an older file"));
+
+    EXPECT_FALSE (p.getWaveView().exportTo (target).wasOk());
+    EXPECT_EQ (p.getShower().getText(), "nothing to save yet");
+    EXPECT_EQ (target.loadFileAsString(), "an older file") << "nothing written, nothing moved away";
+
+    p.openChosen (files.wav ("good.wav", 4410));
+    const auto raw = slot().getRawSample();
+    ASSERT_NE (raw, nullptr);
+    ASSERT_TRUE (p.getWaveView().exportTo (target).wasOk());
+    EXPECT_EQ (p.getShower().getText(), "saved saved.wav");
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, raw->rate);
+    EXPECT_EQ (reader->lengthInSamples, raw->length);
+    EXPECT_EQ ((int) reader->numChannels, raw->buffer.getNumChannels());
+
+    juce::AudioBuffer<float> saved ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&saved, 0, saved.getNumSamples(), 0, true, true);
+    const auto middle = raw->length / 2;
+    EXPECT_NEAR (saved.getSample (0, middle), raw->buffer.getSample (0, middle), 1.0f / 16384) << "the sample as loaded";
 }
 
 TEST_F (SamplePageTest, StepsThroughAFolderSkippingWhatDoesNotLoadAndWrapsAround)
@@ -250,13 +281,13 @@ TEST_F (SamplePageTest, TheToggleButtonsSetTheEnvelopeAndTheTuneSteps)
     mouse->click (p.getLockButton(), { 10, 10 });
     EXPECT_EQ (processor.getModel().params.raw (kOffset + SamplePlayerPage::kTuneLockNote), 0.0);
     EXPECT_DOUBLE_EQ (p.getKnob (SamplePlayerPage::kTune)->getInterval(), 0.001);
-    EXPECT_EQ (p.getReadout().getText(), "tune lock to note off");
+    EXPECT_EQ (p.getShower().getText(), "tune lock to note off");
 
     // Locking again snaps the tune to the nearest semitone.
     mouse->click (p.getLockButton(), { 10, 10 });
     EXPECT_EQ (processor.getModel().params.raw (kOffset + SamplePlayerPage::kTuneLockNote), 1.0);
     EXPECT_FLOAT_EQ ((float) processor.getModel().params.raw (kOffset + SamplePlayerPage::kTune), (float) (7.0 / 24));
-    EXPECT_EQ (p.readoutText (SamplePlayerPage::kTune, 13.0 / 24), "106% speed, 1 up");
+    EXPECT_EQ (p.readoutFor (SamplePlayerPage::kTune, 13.0 / 24), "106% speed, 1 up");
 }
 
 TEST_F (SamplePageTest, ADrawnEnvelopeShapesTheSampleThatPlays)
@@ -289,7 +320,7 @@ TEST_F (SamplePageTest, ThePlayTrailFollowsTheNote)
     EXPECT_NEAR (p.getPositionView().getShownPosition(), 60.0f * kBlock / 44100.0f, 0.02f);
 
     // Looked at once the read-out has faded; the note holds its place meanwhile.
-    GuiHarness::pumpUntil ([&p] { return ! p.getReadout().isActive(); });
+    GuiHarness::pumpUntil ([&p] { return ! p.getShower().isActive(); });
     EXPECT_GT (p.getPositionView().getShownPosition(), 0.3f);
     GuiHarness::writePng (GuiHarness::snapshot (p), "sample-page-playing");
 }

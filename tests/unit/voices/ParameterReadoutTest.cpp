@@ -1,6 +1,8 @@
 #include "core/DrumType.h"
 #include "voices/ParameterReadout.h"
 #include "voices/kick/ThudraParameters.h"
+#include "voices/morpha/MorphaParameters.h"
+#include "voices/sample/SamplePlayerParameters.h"
 #include "voices/tom/TomParameters.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,20 @@ const ReadoutCase kCases[] = {
     { DrumType::kHiHat, ParamLayout::kSlotStereo, 0.0, kNone, 0, "mono" },
     { DrumType::kCymbal, 7, 0.125, kNone, 0, "0.125" },
     { DrumType::kCymbal, ParamLayout::kSlotStereo, 0.01, kNone, 0, "stereo" },
+    // Morpha: length and top pitch in their units, the eq, the choices
+    { DrumType::kMorpha, MorphaParameters::kLength, 0.0, kNone, 0, "10 ms" },
+    { DrumType::kMorpha, MorphaParameters::kPitch, 0.5, kNone, 0, "2587Hz" },
+    { DrumType::kMorpha, MorphaParameters::kMidEq, 0.75, kNone, 0, "boost 0.500000" },
+    { DrumType::kMorpha, MorphaParameters::kDist, 0.25, kNone, 0, "0.250" },
+    { DrumType::kMorpha, MorphaParameters::kDistType, 0.03, kNone, 0, "crush" },
+    { DrumType::kMorpha, ParamLayout::kSlotStereo, 0.0, kNone, 0, "mono" },
+    // sample player: the tune steps in semitones only while its lock is on
+    { DrumType::kSample, SamplePlayerParameters::kTune, 13.0 / 24, SamplePlayerParameters::kTuneLockNote, 1.0, "106% speed, 1 up" },
+    { DrumType::kSample, SamplePlayerParameters::kTune, 13.0 / 24, SamplePlayerParameters::kTuneLockNote, 0.0, "106% speed" },
+    { DrumType::kSample, SamplePlayerParameters::kTune, 0.5, kNone, 0, "normal" },
+    { DrumType::kSample, SamplePlayerParameters::kLowEq, 0.25, kNone, 0, "cut 0.500000" },
+    { DrumType::kSample, SamplePlayerParameters::kDistType, 0.0, kNone, 0, "dist 1" },
+    { DrumType::kSample, ParamLayout::kSlotStereo, 0.01, kNone, 0, "stereo" },
 };
 
 TEST (ParameterReadout, TextsOfEveryDrumPage)
@@ -71,7 +87,7 @@ TEST (ParameterReadout, TextsOfEveryDrumPage)
         ParameterBlock block (params, kSlot);
 
         // Every switch off but the one the case names.
-        for (auto p : { (int) ThudraParameters::kLockToNote, (int) TomParameters::kPitch })
+        for (auto p : { (int) ThudraParameters::kLockToNote, (int) TomParameters::kPitch, (int) SamplePlayerParameters::kTuneLockNote })
             params.store (ParamLayout::index (kSlot, p), 0.0);
 
         if (c.lockIndex != kNone)
@@ -105,6 +121,13 @@ TEST (ParameterReadout, ChoicesPerDrumType)
     {
         EXPECT_EQ (ParameterReadout::choiceItems (type, TomParameters::kDistType), distortions);
         EXPECT_EQ (ParameterReadout::choiceItems (type, ParamLayout::kSlotStereo), stereo);
+    }
+
+    for (auto type : { DrumType::kMorpha, DrumType::kSample })
+    {
+        EXPECT_EQ (ParameterReadout::choiceItems (type, MorphaParameters::kDistType), distortions);
+        EXPECT_EQ (ParameterReadout::choiceItems (type, ParamLayout::kSlotStereo), stereo);
+        EXPECT_TRUE (ParameterReadout::choiceItems (type, MorphaParameters::kLength).isEmpty());
     }
 
     for (auto type : { DrumType::kHiHat, DrumType::kCymbal })
