@@ -2,6 +2,7 @@
 
 #include "VorlaPulsorAudioProcessorEditor.h"
 #include "dsp/DistortionUnit.h"
+#include "voices/ParameterReadout.h"
 #include "voices/sample/SampleSlot.h"
 
 #include <cmath>
@@ -9,23 +10,6 @@
 namespace
 {
 using namespace ParamLayout;
-
-constexpr int kNumDistortionTypes = 5;
-
-const juce::StringArray& distortionTypeNames()
-{
-    static const juce::StringArray names = []
-    {
-        juce::StringArray list;
-
-        for (int t = 0; t < kNumDistortionTypes; ++t)
-            list.add (DistortionType::name (t));
-
-        return list;
-    }();
-
-    return names;
-}
 
 // The meters run at twice the rate the ballistics were tuned for (fall to 80 % and peaks held for
 // ten frames of 100 ms): the same times, smoother motion.
@@ -277,8 +261,8 @@ void MixerGroup::buildControls()
         }
 
         if (layout.choiceX >= 0)
-            placeChoice (layout.choiceX, kPanelChoiceY, kPanelChoiceWidth, kDistortionType, distortionTypeNames(),
-                         distortionTypeNames(), offset);
+            placeChoice (layout.choiceX, kPanelChoiceY, kPanelChoiceWidth, kDistortionType, ParameterReadout::distortionTypeNames(),
+                         ParameterReadout::distortionTypeNames(), offset);
     }
 
     built = true;

@@ -20,23 +20,6 @@ namespace ParameterReadout
 {
 namespace
 {
-constexpr int kNumDistortionTypes = DistortionType::kQuadTube + 1;
-
-const juce::StringArray& distortionTypes()
-{
-    static const juce::StringArray names = []
-    {
-        juce::StringArray list;
-
-        for (int t = 0; t < kNumDistortionTypes; ++t)
-            list.add (DistortionType::name (t));
-
-        return list;
-    }();
-
-    return names;
-}
-
 const juce::StringArray& stereoChoice()
 {
     static const juce::StringArray names { "mono", "stereo" };
@@ -243,12 +226,12 @@ const juce::StringArray& choiceItems (int drumType, int index)
     switch (drumType)
     {
         case DrumType::kKick:
-            return index == ThudraParameters::kDistType ? distortionTypes() : none;
+            return index == ThudraParameters::kDistType ? distortionTypeNames() : none;
 
         case DrumType::kTom:
         case DrumType::kSnare:
             if (index == TomParameters::kDistType)
-                return distortionTypes();
+                return distortionTypeNames();
 
             return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
 
@@ -262,13 +245,30 @@ const juce::StringArray& choiceItems (int drumType, int index)
             static_assert (MorphaParameters::kDistType == SamplePlayerParameters::kDistType);
 
             if (index == MorphaParameters::kDistType)
-                return distortionTypes();
+                return distortionTypeNames();
 
             return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
 
         default:
             return none;
     }
+}
+
+constexpr int kNumDistortionTypes = DistortionType::kQuadTube + 1;
+
+const juce::StringArray& distortionTypeNames()
+{
+    static const juce::StringArray names = []
+    {
+        juce::StringArray list;
+
+        for (int t = 0; t < kNumDistortionTypes; ++t)
+            list.add (DistortionType::name (t));
+
+        return list;
+    }();
+
+    return names;
 }
 
 juce::String text (int drumType, int index, double value, const ParameterBlock& block)

@@ -32,6 +32,9 @@ std::optional<double> valueOf (int drumType, int index, const juce::String& type
     or none when the parameter is not a choice. Pages offer exactly these. */
 const juce::StringArray& choiceItems (int drumType, int index);
 
+/** "dist 1" … "quad tube": the items of every distortion-type choice, the mixer's too. */
+const juce::StringArray& distortionTypeNames();
+
 //==============================================================================
 /** "74.4 hz". */
 juce::String frequency (double hz);
