@@ -26,31 +26,6 @@ void* callStored (void* userData)
 }
 } // namespace
 
-Kit defaultKit()
-{
-    Kit kit {};
-
-    for (int i = 0; i < kNumUserSlots; ++i)
-        kit[(size_t) i] = SlotTable::kDefaultTypes[(size_t) i];
-
-    return kit;
-}
-
-Kit kitOfOne (int type)
-{
-    Kit kit {};
-    kit.fill (DrumType::kEmpty);
-    kit[0] = type;
-    return kit;
-}
-
-Kit kitOfAll (int type)
-{
-    Kit kit {};
-    kit.fill (type);
-    return kit;
-}
-
 void onMessageThread (const std::function<void()>& fn)
 {
     juce::MessageManager::getInstance()->callFunctionOnMessageThread (callStored, const_cast<std::function<void()>*> (&fn));

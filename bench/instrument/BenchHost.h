@@ -22,12 +22,10 @@ using Scenarios::kSampleRate;
 using Scenarios::kTempo;
 using Scenarios::Schedule;
 
-/** The drum type of each user slot. */
-using Kit = std::array<int, kNumUserSlots>;
-
-Kit defaultKit();
-Kit kitOfOne (int type); // slot 0 of the type, the other slots empty
-Kit kitOfAll (int type); // every user slot of the type
+using Scenarios::Kit;
+using Scenarios::defaultKit;
+using Scenarios::kitOfOne;
+using Scenarios::kitOfAll;
 
 /** Runs fn on the message thread and waits for it. Any thread but the message thread. */
 void onMessageThread (const std::function<void()>& fn);

@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "DemoGroove.h"
+#include "core/DrumType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,5 +91,29 @@ void fillBlock (const Schedule& schedule, size_t& next, juce::int64 position, in
 
     for (; next < schedule.size() && schedule[next].sample < position + numSamples; ++next)
         midi.addEvent (schedule[next].message, (int) (schedule[next].sample - position));
+}
+Kit defaultKit()
+{
+    Kit kit {};
+
+    for (int i = 0; i < kNumUserSlots; ++i)
+        kit[(size_t) i] = SlotTable::kDefaultTypes[(size_t) i];
+
+    return kit;
+}
+
+Kit kitOfOne (int type)
+{
+    Kit kit {};
+    kit.fill (DrumType::kEmpty);
+    kit[0] = type;
+    return kit;
+}
+
+Kit kitOfAll (int type)
+{
+    Kit kit {};
+    kit.fill (type);
+    return kit;
 }
 } // namespace Scenarios

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
 /**
@@ -37,6 +38,13 @@ Schedule densePattern (const SlotTable& table, double seconds, juce::int64& leng
 Schedule singleNotes (const SlotTable& table, double intervalSeconds, double seconds, juce::int64& length);
 
 constexpr int kDenseHitsPerStep = 6;
+
+/** The drum type of each user slot. */
+using Kit = std::array<int, kNumUserSlots>;
+
+Kit defaultKit();
+Kit kitOfOne (int type); // slot 0 of the type, the other slots empty
+Kit kitOfAll (int type); // every user slot of the type
 
 /** Replaces midi by the events of the block that starts at position, taken from next on; next
     moves past them. */

@@ -64,7 +64,9 @@ constexpr int kFirstSlotBus = ThudraSynthesizer::kFirstSlotBus;
 constexpr juce::uint32 kMagic = 0x46525350; // "PSRF"
 constexpr int kFormatVersion = 1;
 
-using Kit = std::array<int, kNumUserSlots>;
+using Scenarios::Kit;
+using Scenarios::defaultKit;
+using Scenarios::kitOfOne;
 
 enum class Play
 {
@@ -82,21 +84,6 @@ struct ReferenceCase
     std::vector<int> buses;
     std::vector<std::pair<int, double>> parameters;
 };
-
-Kit defaultKit()
-{
-    Kit kit {};
-    std::copy_n (SlotTable::kDefaultTypes.begin(), kNumUserSlots, kit.begin());
-    return kit;
-}
-
-Kit kitOfOne (int type)
-{
-    Kit kit {};
-    kit.fill (DrumType::kEmpty);
-    kit[0] = type;
-    return kit;
-}
 
 std::vector<ReferenceCase> referenceCases()
 {
