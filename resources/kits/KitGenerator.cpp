@@ -1,8 +1,8 @@
-// Writes the C++ source of the factory kits: each recipe applied to a fresh instrument, and the
-// state document the instrument then writes.
+// Writes the C++ source of the factory kits and drum presets: each recipe applied to a fresh
+// instrument, and the state document (for a drum preset, the slot's document) it then writes.
 //
 // Usage: pulsor_kit_generator <FactoryKitData.cpp>
-//        pulsor_kit_generator --dump <directory>   (each kit as a file, for inspection)
+//        pulsor_kit_generator --dump <directory>   (each kit and preset as a file, for inspection)
 
 #include "../generator/EmbeddedSource.h"
 #include "KitRecipe.h"
@@ -11,6 +11,7 @@
 #include "plugin/VorlaPulsorAudioProcessor.h"
 #include "voices/hihat/HiHatSlot.h"
 #include "voices/kick/KickSlot.h"
+#include "voices/morpha/MorphaSlot.h"
 #include "voices/sample/SampleSlot.h"
 #include "voices/snare/SnareSlot.h"
 #include "voices/thump/ThumpData.h"
@@ -26,10 +27,61 @@ constexpr double kRate = 44100.0;
 constexpr int kBlockSize = 512;
 constexpr int kSampleLoadTimeoutMs = 10000;
 
-/** The slots' own parts: transient, grain source, sample. False when one cannot be set. */
+SplineShape shapeOf (const std::vector<KitRecipe::ShapePoint>& points)
+{
+    using namespace SplineFormat;
+    SplineShape shape {};
+
+    for (int r = 0; r < kNumRecords; ++r)
+        shape[(size_t) index (r, kType)] = encodeInt (PointType::kNone);
+
+    for (size_t r = 0; r < points.size() && r < (size_t) kNumRecords; ++r)
+    {
+        const auto& point = points[r];
+        const auto at = [&] (Field field) -> double& { return shape[(size_t) index ((int) r, field)]; };
+        at (kPresent) = 1.0;
+        at (kX) = point.x;
+        at (kY) = point.y;
+        at (kCp1X) = point.cp1x;
+        at (kCp1Y) = point.cp1y;
+        at (kCp2X) = point.cp2x;
+        at (kCp2Y) = point.cp2y;
+        at (kType) = encodeInt (r == 0 ? PointType::kStart : (point.curved ? PointType::kCubic : PointType::kLinear));
+    }
+
+    return shape;
+}
+
+/** A Morpha drum's shapes; false for a shape the voices would not take. */
+bool applyShapes (DrumSlot& slot, const KitRecipe::SlotRecipe& recipe)
+{
+    if (recipe.ampShape.empty() && recipe.pitchShape.empty())
+        return true;
+
+    auto* morpha = slot.getContentsAs<MorphaSlot>();
+
+    if (morpha == nullptr)
+        return false;
+
+    const auto amp = recipe.ampShape.empty() ? morpha->getAmpShape() : shapeOf (recipe.ampShape);
+    const auto pitch = recipe.pitchShape.empty() ? morpha->getPitchShape() : shapeOf (recipe.pitchShape);
+
+    if (! SplineFormat::isValid (amp) || ! SplineFormat::isValid (pitch))
+        return false;
+
+    morpha->setAmpShape (amp);
+    morpha->setPitchShape (pitch);
+    morpha->shapesChanged();
+    return true;
+}
+
+/** The slots' own parts: transient, grain source, sample, shapes. False when one cannot be set. */
 bool applySlotPart (ThudraSynthesizer& engine, int k, const KitRecipe::SlotRecipe& recipe)
 {
     auto& slot = engine.getSlot (k);
+
+    if (! applyShapes (slot, recipe))
+        return false;
 
     if (recipe.thump.isNotEmpty())
     {
@@ -110,13 +162,41 @@ bool makeKit (const KitRecipe& recipe, juce::MemoryBlock& document)
     return true;
 }
 
+bool makeDrumPreset (const DrumPresetRecipe& recipe, juce::MemoryBlock& document)
+{
+    VorlaPulsorAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
+    processor.prepareToPlay (kRate, kBlockSize);
+
+    constexpr int k = 0;
+    const auto& slot = recipe.slot;
+    processor.getModel().slotTable.setType (k, slot.type);
+    processor.getEngine().rebuildSlot (k);
+
+    for (auto [offset, value] : slot.params)
+        processor.setParameterValue (ParamLayout::index (k, offset), value);
+
+    processor.setParameterValue (ParamLayout::index (k, ParamLayout::kSlotVolume), slot.volume);
+    processor.setParameterValue (ParamLayout::index (k, ParamLayout::kSlotPan), slot.pan);
+
+    if (! applySlotPart (processor.getEngine(), k, slot))
+    {
+        std::cerr << "drum preset \"" << recipe.name << "\" cannot take its transient, grain, sample or shapes\n";
+        return false;
+    }
+
+    document = processor.getSlotSound (k);
+    return true;
+}
+
 std::vector<unsigned char> bytesOf (const juce::MemoryBlock& block)
 {
     const auto* data = static_cast<const unsigned char*> (block.getData());
     return { data, data + block.getSize() };
 }
 
-std::string makeSource (const std::vector<KitRecipe>& recipes, const std::vector<juce::MemoryBlock>& documents)
+std::string makeSource (const std::vector<KitRecipe>& recipes, const std::vector<juce::MemoryBlock>& documents,
+                        const std::vector<DrumPresetRecipe>& presets, const std::vector<juce::MemoryBlock>& presetDocuments)
 {
     std::string out = EmbeddedSource::header();
     out += "#include \"FactoryKitData.h\"\n\n#include <cstdint>\n\nnamespace\n{\n";
@@ -124,11 +204,20 @@ std::string makeSource (const std::vector<KitRecipe>& recipes, const std::vector
     for (size_t i = 0; i < documents.size(); ++i)
         out += EmbeddedSource::wordArray ("kitWords" + std::to_string (i), bytesOf (documents[i]));
 
+    for (size_t i = 0; i < presetDocuments.size(); ++i)
+        out += EmbeddedSource::wordArray ("drumWords" + std::to_string (i), bytesOf (presetDocuments[i]));
+
     out += "} // namespace\n\nnamespace FactoryKitData\n{\nconst int numKits = " + std::to_string (documents.size()) + ";\n\nconst Kit kits[] = {\n";
 
     for (size_t i = 0; i < documents.size(); ++i)
         out += "    { \"" + recipes[i].name.toStdString() + "\", reinterpret_cast<const char*> (kitWords" + std::to_string (i) + "), "
                + std::to_string (documents[i].getSize()) + " },\n";
+
+    out += "};\n\nconst int numDrumPresets = " + std::to_string (presetDocuments.size()) + ";\n\nconst DrumPreset drumPresets[] = {\n";
+
+    for (size_t i = 0; i < presetDocuments.size(); ++i)
+        out += "    { \"" + presets[i].name.toStdString() + "\", " + std::to_string (presets[i].slot.type) + ", reinterpret_cast<const char*> (drumWords"
+               + std::to_string (i) + "), " + std::to_string (presetDocuments[i].getSize()) + " },\n";
 
     out += "};\n} // namespace FactoryKitData\n";
     return out;
@@ -153,6 +242,13 @@ int main (int argc, char** argv)
         if (! makeKit (recipes[i], documents[i]))
             return 1;
 
+    const auto presets = factoryDrumPresetRecipes();
+    std::vector<juce::MemoryBlock> presetDocuments (presets.size());
+
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (! makeDrumPreset (presets[i], presetDocuments[i]))
+            return 1;
+
     if (dump)
     {
         const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
@@ -162,8 +258,16 @@ int main (int argc, char** argv)
             if (! folder.getChildFile (recipes[i].name + ".pulsorkit").replaceWithData (documents[i].getData(), documents[i].getSize()))
                 return 1;
 
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            const auto file = folder.getChildFile (DrumType::name (presets[i].slot.type)).getChildFile (presets[i].name + ".pulsordrum");
+
+            if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (presetDocuments[i].getData(), presetDocuments[i].getSize()))
+                return 1;
+        }
+
         return 0;
     }
 
-    return EmbeddedSource::writeFile (argv[1], makeSource (recipes, documents)) ? 0 : 1;
+    return EmbeddedSource::writeFile (argv[1], makeSource (recipes, documents, presets, presetDocuments)) ? 0 : 1;
 }

@@ -14,6 +14,15 @@
 */
 struct KitRecipe
 {
+    /** A point of a drawn shape (x from the start to the end of the note, y 0 at the top),
+        reached from the previous point along a line or a cubic through two control points. */
+    struct ShapePoint
+    {
+        double x = 0.0, y = 0.0;
+        bool curved = false;
+        double cp1x = 0.0, cp1y = 0.0, cp2x = 0.0, cp2y = 0.0;
+    };
+
     struct SlotRecipe
     {
         int type = DrumType::kEmpty;
@@ -23,6 +32,7 @@ struct KitRecipe
         juce::String sample;                         // a sample slot's compiled-in resource
         int group = 0;                               // 0: group 1, 1: group 2
         double volume = 0.5, pan = 0.5;
+        std::vector<ShapePoint> ampShape, pitchShape; // a Morpha drum's shapes; none: the default
     };
 
     /** One pattern: per slot a row of sixteen steps, "x" a hit, "o" an open hi-hat, "." none. */
@@ -41,3 +51,13 @@ struct KitRecipe
 
 /** The twelve factory kits, in the order hosts list them. */
 std::vector<KitRecipe> factoryKitRecipes();
+
+/** A factory drum preset: one slot's sound, made on the first slot of a fresh instrument. */
+struct DrumPresetRecipe
+{
+    juce::String name;
+    KitRecipe::SlotRecipe slot;
+};
+
+/** The factory drum presets, grouped by type, in the order the drum pages list them. */
+std::vector<DrumPresetRecipe> factoryDrumPresetRecipes();

@@ -79,6 +79,7 @@ void DrumSlot::setType (int newType)
     type.store (DrumType::isValid (newType) ? newType : DrumType::kEmpty, std::memory_order_relaxed);
 
     auto fresh = buildSlotContents (getType(), { *model, index });
+    ++builds;
 
     // The voices write their defaults over a fresh block: where hosts reset this type's values.
     writeFreshSlotDefaults (model->defaults, index);
@@ -91,8 +92,53 @@ void DrumSlot::setType (int newType)
     ready.store (true, std::memory_order_release);
 }
 
+void DrumSlot::hold()
+{
+    const auto rate = model != nullptr ? model->rates.getSampleRate() : EngineRates::kReferenceRate;
+    holdFadeStep = (float) (1.0 / juce::jmax (1.0, rate * kHoldFadeMs / 1000.0));
+    auto expected = (int) kPlaying;
+    holdState.compare_exchange_strong (expected, kFading, std::memory_order_acq_rel);
+
+    // The render must run once even while nothing plays, to see the request.
+    requestAttention();
+}
+
+void DrumSlot::resume() noexcept
+{
+    holdState.store (kPlaying, std::memory_order_release);
+    requestAttention();
+}
+
+void DrumSlot::fadeForHold (SlotRenderEntry& entry, int start, int numSamples) noexcept
+{
+    if (entry.rendered)
+    {
+        const auto step = holdFadeStep.load (std::memory_order_relaxed);
+
+        for (int ch = 0; ch < entry.buffer.getNumChannels(); ++ch)
+        {
+            auto* samples = entry.buffer.getWritePointer (ch, start);
+            auto gain = holdGain;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                gain = juce::jmax (0.0f, gain - step);
+                samples[i] *= gain;
+            }
+        }
+
+        holdGain = juce::jmax (0.0f, holdGain - step * (float) numSamples);
+    }
+
+    if (! entry.rendered || holdGain <= 0.0f)
+        holdState.store (kHeld, std::memory_order_release);
+}
+
 void DrumSlot::playNote (VoiceStarter& starter, float velocity, bool secondPosition)
 {
+    if (holdState.load (std::memory_order_acquire) != kPlaying)
+        return;
+
     const juce::ScopedTryLock gl (generalLock);
     const juce::ScopedTryLock vl (voiceLock);
 
@@ -130,10 +176,24 @@ juce::SynthesiserVoice* DrumSlot::chooseVoice()
 
 void DrumSlot::render (VoiceStarter& starter, SlotRenderEntry& entry, int start, int numSamples)
 {
+    const auto holding = holdState.load (std::memory_order_acquire);
+
+    if (holding == kHeld)
+        return;
+
+    if (holding == kPlaying)
+        holdGain = 1.0f;
+
     const auto requests = attentionRequests.load (std::memory_order_acquire);
 
     if (requests == attentionSeen && ! voicesMaySound)
+    {
+        // Nothing sounds: there is nothing to fade.
+        if (holding == kFading)
+            holdState.store (kHeld, std::memory_order_release);
+
         return;
+    }
 
     const juce::SpinLock::ScopedTryLockType rl (renderLock);
 
@@ -144,6 +204,10 @@ void DrumSlot::render (VoiceStarter& starter, SlotRenderEntry& entry, int start,
     {
         attentionSeen = requests;
         voicesMaySound = false;
+
+        if (holding == kFading)
+            holdState.store (kHeld, std::memory_order_release);
+
         return;
     }
 
@@ -188,6 +252,9 @@ void DrumSlot::render (VoiceStarter& starter, SlotRenderEntry& entry, int start,
 
     if (! contents->needsAttention())
         attentionSeen = requests;
+
+    if (holding == kFading)
+        fadeForHold (entry, start, numSamples);
 }
 
 void DrumSlot::parametersChanged()

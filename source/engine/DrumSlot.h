@@ -44,6 +44,20 @@ public:
     /** Stops and discards the voices. Message thread. */
     void clear();
 
+    /** How often setType has built contents. Message thread. */
+    int getBuildCount() const noexcept { return builds; }
+
+    /** Fades the slot's sound out over kHoldFadeMs and then keeps it silent: its voices are not
+        rendered and no note starts until resume(), so that its contents can be replaced without
+        a click. Returns at once; isHeld() tells when the fade is done. Message thread. */
+    void hold();
+    void resume() noexcept;
+
+    /** The fade asked for by hold() has finished (or nothing was sounding). Any thread. */
+    bool isHeld() const noexcept { return holdState.load (std::memory_order_acquire) == kHeld; }
+
+    static constexpr double kHoldFadeMs = 5.0;
+
     /** Stops the playing voices with tail-off and starts a free voice for a new note, all under
         the slot's locks so a type change cannot discard the voice in between. Nothing happens
         when no voice is free or the slot is busy. Audio thread. */
@@ -86,6 +100,10 @@ public:
 
 private:
     juce::SynthesiserVoice* chooseVoice();
+
+    /** Applies the fade hold() asked for to what the voices rendered; the slot is held once the
+        fade has run out or nothing sounded. Audio thread. */
+    void fadeForHold (SlotRenderEntry& entry, int start, int numSamples) noexcept;
     std::unique_ptr<SlotContents> swapContents (std::unique_ptr<SlotContents> replacement);
 
     juce::CriticalSection generalLock, typeLock, voiceLock;
@@ -100,6 +118,19 @@ private:
     std::atomic<bool> ready { false };
     std::atomic<bool> changePending { false };
     std::unique_ptr<SlotContents> contents;
+    int builds = 0;
+
+    // hold(): the audio thread fades the slot out (kFading), then leaves it alone (kHeld).
+    enum HoldState
+    {
+        kPlaying,
+        kFading,
+        kHeld
+    };
+
+    std::atomic<int> holdState { kPlaying };
+    std::atomic<float> holdFadeStep { 1.0f };
+    float holdGain = 1.0f; // audio thread
 
     // Requests for the audio thread's attention, and the count it has seen through (audio
     // thread); whether a voice may still be playing (audio thread).

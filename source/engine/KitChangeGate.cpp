@@ -5,19 +5,18 @@
 void KitChangeGate::close (int timeoutMs)
 {
     state.store (kClosing);
-
-    const auto audioRuns = [this]
-    {
-        return blockSeen.load() && juce::Time::getMillisecondCounter() - lastBlockMs.load() < kIdleAfterMs;
-    };
-
     const auto start = juce::Time::getMillisecondCounter();
 
-    while (state.load() == kClosing && audioRuns() && (int) (juce::Time::getMillisecondCounter() - start) < timeoutMs)
+    while (state.load() == kClosing && blocksArrive() && (int) (juce::Time::getMillisecondCounter() - start) < timeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     // Nothing plays (or the audio thread is late): no block has to fade, the gate is closed as it is.
     state.store (kClosed);
+}
+
+bool KitChangeGate::blocksArrive() const noexcept
+{
+    return blockSeen.load() && juce::Time::getMillisecondCounter() - lastBlockMs.load() < kIdleAfterMs;
 }
 
 void KitChangeGate::open() noexcept

@@ -34,6 +34,9 @@ public:
     /** True between close() and open(). Any thread. */
     bool isClosed() const noexcept;
 
+    /** Blocks are coming (the last one less than kIdleAfterMs ago). Any thread. */
+    bool blocksArrive() const noexcept;
+
     /** At the start of every block. Audio thread; never waits. */
     Pass beginBlock() noexcept;
 

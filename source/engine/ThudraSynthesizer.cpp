@@ -714,6 +714,27 @@ void ThudraSynthesizer::rebuildSlotsIfNeeded()
     recomputeNoteToSlot();
 }
 
+void ThudraSynthesizer::holdSlot (int i, int timeoutMs)
+{
+    if (i < 0 || i >= kNumEngineSlots)
+        return;
+
+    auto& slot = slots[(size_t) i];
+    slot.hold();
+    const auto start = juce::Time::getMillisecondCounter();
+
+    // A held kit renders no slot: the fade would never run.
+    while (! slot.isHeld() && kitGate.blocksArrive() && ! kitGate.isClosed()
+           && (int) (juce::Time::getMillisecondCounter() - start) < timeoutMs)
+        juce::Thread::sleep (1);
+}
+
+void ThudraSynthesizer::resumeSlot (int i) noexcept
+{
+    if (i >= 0 && i < kNumEngineSlots)
+        slots[(size_t) i].resume();
+}
+
 bool ThudraSynthesizer::slotsSettled() const
 {
     return std::all_of (slots.begin(), slots.end(), [] (const DrumSlot& slot) { return slot.isSettled(); });

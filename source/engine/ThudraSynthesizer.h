@@ -103,6 +103,14 @@ public:
     /** Gives slot i the type the slot table holds. Message thread. */
     void rebuildSlot (int slot);
 
+    /** Fades user slot i out and keeps it silent (DrumSlot::hold) so that its sound can be
+        replaced without a click while the other slots play on; returns once it is silent, at
+        once when no blocks come, or after timeoutMs at the latest. Message thread. */
+    void holdSlot (int i, int timeoutMs = KitChangeGate::kDefaultCloseTimeoutMs);
+
+    /** Lets a held slot play again. Message thread. */
+    void resumeSlot (int i) noexcept;
+
     /** Every slot's background work has finished: from now on a render of given input is
         repeatable. Message thread. */
     bool slotsSettled() const;

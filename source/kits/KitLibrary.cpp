@@ -90,13 +90,17 @@ std::vector<Kit> listKits()
     for (int i = 0; i < FactoryKitData::numKits; ++i)
         kits.push_back (factoryKit (i));
 
-    auto files = userKitFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + kFileSuffix);
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName().compareNatural (b.getFileName()) < 0; });
-
-    for (const auto& file : files)
+    for (const auto& file : userFilesIn (userKitFolder(), kFileSuffix))
         kits.push_back (userKit (file));
 
     return kits;
+}
+
+juce::Array<juce::File> userFilesIn (const juce::File& folder, const juce::String& suffix)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*" + suffix);
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName().compareNatural (b.getFileName()) < 0; });
+    return files;
 }
 
 std::optional<Kit> findKit (const juce::String& nameOrPath)
@@ -111,14 +115,14 @@ std::optional<Kit> findKit (const juce::String& nameOrPath)
     return std::nullopt;
 }
 
-Document readKitFile (const juce::File& file)
+Document readUserFile (const juce::File& file, size_t maxBytes, const juce::String& what)
 {
     Document document;
-    const auto limit = (juce::int64) PluginState::maxDocumentBytes();
+    const auto limit = (juce::int64) maxBytes;
 
     if (file.getSize() > limit)
     {
-        document.error = file.getFileName() + " is too large for a kit";
+        document.error = file.getFileName() + " is too large for " + what;
         return document;
     }
 
@@ -131,9 +135,30 @@ Document readKitFile (const juce::File& file)
     }
 
     stream->readIntoMemoryBlock (document.bytes);
+    return document;
+}
 
-    if (const auto problem = problemWith (document.bytes); problem.isNotEmpty())
-        document.error = file.getFileName() + " " + problem;
+juce::String writeUserFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return "cannot create " + file.getParentDirectory().getFullPathName();
+
+    // Written aside and moved into place, so that a failed write never leaves half a file.
+    juce::TemporaryFile temporary (file);
+
+    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
+        return "cannot write " + file.getFullPathName();
+
+    return {};
+}
+
+Document readKitFile (const juce::File& file)
+{
+    auto document = readUserFile (file, PluginState::maxDocumentBytes(), "a kit");
+
+    if (document.ok())
+        if (const auto problem = problemWith (document.bytes); problem.isNotEmpty())
+            document.error = file.getFileName() + " " + problem;
 
     return document;
 }
@@ -177,27 +202,17 @@ juce::String saveUserKit (VorlaPulsorAudioProcessor& processor, const juce::Stri
     if (trimmed.isEmpty())
         return "a kit needs a name";
 
-    const auto file = userKitFile (trimmed);
-
-    if (! file.getParentDirectory().createDirectory())
-        return "cannot create " + file.getParentDirectory().getFullPathName();
-
     const auto previousName = processor.getKitName();
     processor.setKitName (trimmed);
 
     juce::MemoryBlock document;
     PluginState::write (processor, document);
+    const auto problem = writeUserFile (userKitFile (trimmed), document);
 
-    // Written aside and moved into place, so that a failed write never leaves half a kit.
-    juce::TemporaryFile temporary (file);
-
-    if (! temporary.getFile().replaceWithData (document.getData(), document.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
-    {
+    if (problem.isNotEmpty())
         processor.setKitName (previousName);
-        return "cannot write " + file.getFullPathName();
-    }
 
-    return {};
+    return problem;
 }
 
 void installAsPrograms()

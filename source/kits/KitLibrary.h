@@ -61,6 +61,17 @@ juce::String saveUserKit (VorlaPulsorAudioProcessor& processor, const juce::Stri
 /** The file a user kit of that name is kept in. */
 juce::File userKitFile (const juce::String& name);
 
+/** The bytes of a user's file, opened only as a regular file of at most maxBytes, or the
+    one-line reason it cannot be read (what names the kind of file: "a kit"). */
+Document readUserFile (const juce::File& file, size_t maxBytes, const juce::String& what);
+
+/** Writes bytes as file, through a temporary file moved into place so that a failed write never
+    leaves half a file; creates the folder. The reason it failed, or an empty string. */
+juce::String writeUserFile (const juce::File& file, const juce::MemoryBlock& bytes);
+
+/** The user's files of a folder with the suffix, in natural order of their names. */
+juce::Array<juce::File> userFilesIn (const juce::File& folder, const juce::String& suffix);
+
 /** Lets hosts list the factory kits as the processor's programs. Once per process. */
 void installAsPrograms();
 } // namespace KitLibrary

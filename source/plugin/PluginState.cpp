@@ -15,12 +15,14 @@
 namespace
 {
 constexpr std::string_view kRootName = "Pulsor";
+constexpr std::string_view kDrumRootName = "PulsorDrum";
 constexpr std::string_view kNoteMapKey = "note_map";
 constexpr std::string_view kSequencerElement = "sequencerDataElement";
 constexpr std::string_view kTrigPrefix = "sequencerData_trig_";
 constexpr std::string_view kOpenPrefix = "sequencerData_open_";
 constexpr std::string_view kSplinePrefix = "splineData_";
 constexpr std::string_view kYes = "y";
+constexpr std::string_view kSoundNamePrefix = "drum_sound_name_";
 
 /** What the document holds besides embedded samples. */
 constexpr size_t kTypicalDocumentBytes = 160 * 1024;
@@ -33,6 +35,9 @@ constexpr size_t kMaxTextBesidesSamples = 8 * 1024 * 1024;
 
 /** A state larger than ten embedded samples and the rest is refused unread. */
 constexpr size_t kMaxStateBytes = kNumUserSlots * kMaxSampleText + kMaxTextBesidesSamples;
+
+/** The same for one slot's sound: one embedded sample and the rest. */
+constexpr size_t kMaxSlotBytes = kMaxSampleText + kMaxTextBesidesSamples;
 
 //==============================================================================
 /** An attribute or element name made of a prefix, a number and a suffix, without allocating. */
@@ -151,6 +156,35 @@ public:
     {
     }
 
+    /** One slot's sound alone, written as the whole state writes slot 0: its type, its block of
+        parameters, its part. */
+    std::string runSlot (int k)
+    {
+        buildPendingSlots();
+        slot = k;
+        keySlot = 0;
+
+        if (auto* part = parts[(size_t) k] = partOf (engine, model, k))
+            partsOfType[(size_t) part->getType()].push_back (part);
+
+        xml.startElement (kDrumRootName);
+        xml.addPlainAttribute ("data_version", "1");
+
+        for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
+            xml.addPlainAttribute (Key ("param_", p), Number (ParamLayout::asHostValue (model.params.raw (ParamLayout::index (k, p)))));
+
+        xml.addPlainAttribute (Key ("drum_slot_", keySlot, "_type"), Number (model.slotTable.type (k)));
+
+        if (auto* part = parts[(size_t) k])
+            part->saveState (*this);
+
+        for (auto& [name, shape] : shapes)
+            writeSplineElement (name, shape);
+
+        xml.endElement();
+        return std::move (text);
+    }
+
     std::string run()
     {
         model.slotTable.recomputeFirstNotes();
@@ -167,12 +201,15 @@ public:
         for (int i = 0; i < ParamLayout::kNumParameters; ++i)
             xml.addPlainAttribute (Key ("param_", i), Number (ParamLayout::asHostValue (model.params.raw (i))));
 
-        for (slot = 0; slot < kNumUserSlots; ++slot)
+        for (slot = keySlot = 0; slot < kNumUserSlots; keySlot = ++slot)
         {
             xml.addPlainAttribute (Key ("drum_slot_", slot, "_type"), Number (model.slotTable.type (slot)));
 
             if (auto* part = parts[(size_t) slot])
                 part->saveState (*this);
+
+            if (const auto name = processor.getSlotSoundName (slot); name.isNotEmpty())
+                xml.addAttribute (Key (kSoundNamePrefix, slot), name);
         }
 
         for (int j = 0; j < kNumEngineSlots; ++j)
@@ -226,12 +263,12 @@ private:
     //==============================================================================
     void addText (std::string_view prefix, const juce::String& value) override
     {
-        xml.addAttribute (Key (prefix, slot), value);
+        xml.addAttribute (Key (prefix, keySlot), value);
     }
 
     void addBytes (std::string_view prefix, const void* data, size_t size) override
     {
-        xml.addBase64Attribute (Key (prefix, slot), data, size);
+        xml.addBase64Attribute (Key (prefix, keySlot), data, size);
     }
 
     void addInstanceText (std::string_view name, const juce::String& value) override
@@ -241,7 +278,7 @@ private:
 
     void addShape (std::string_view prefix, const SplineShape& shape) override
     {
-        shapes.emplace_back (std::string (Key (prefix, slot)), shape);
+        shapes.emplace_back (std::string (Key (prefix, keySlot)), shape);
     }
 
     const std::vector<const SlotContents*>& slotsOfThisType() const override
@@ -297,7 +334,8 @@ private:
     std::array<SlotContents*, kNumUserSlots> parts {};
     std::array<std::vector<const SlotContents*>, DrumType::kNumTypes> partsOfType;
     std::vector<std::pair<std::string, SplineShape>> shapes;
-    int slot = 0; // whose part is being written
+    int slot = 0;    // whose part is being written
+    int keySlot = 0; // the number its keys carry
 };
 
 //==============================================================================
@@ -323,9 +361,13 @@ public:
         readSlotTypes();
         readParameters();
 
-        for (slot = 0; slot < kNumUserSlots; ++slot)
+        for (slot = keySlot = 0; slot < kNumUserSlots; keySlot = ++slot)
+        {
             if (auto* part = partOf (engine, model, slot))
                 part->loadState (*this);
+
+            processor.setSlotSoundName (slot, stringAttribute (Key (kSoundNamePrefix, slot)));
+        }
 
         for (int j = 0; j < kNumEngineSlots; ++j)
             engine.getRenderEntry (j).toGroup2 = intAttribute (Key ("instrument_buffer_to_group_", j), 0);
@@ -341,6 +383,55 @@ public:
         engine.clearPendingRebuild();
         engine.setGainsDirty();
         model.aggregator->publish (EventIds::kStateLoaded, 0);
+        return true;
+    }
+
+    /** Gives slot k the sound of a document runSlot wrote. The slot is faded out and held
+        while it changes (ThudraSynthesizer::holdSlot); the type changes as the mixer's chooser
+        changes it, so that every listener rebuilds what shows the slot. */
+    bool runSlot (int k, const char* data, size_t size)
+    {
+        StateXmlDocument::Limits limits;
+        limits.maxBytes = kMaxSlotBytes;
+
+        if (! document.parse (data, size, limits) || document.root()->name != kDrumRootName)
+            return false;
+
+        indexRoot();
+        const auto type = intAttribute (Key ("drum_slot_", 0, "_type"), -1);
+
+        if (! DrumType::isValid (type))
+            return false;
+
+        wholeInstance = false;
+        slot = k;
+        keySlot = 0;
+
+        processor.adoptHostSampleRate();
+        engine.rebuildSlotsIfNeeded();
+        engine.holdSlot (k);
+
+        const auto builds = engine.getSlot (k).getBuildCount();
+        model.slotTable.setType (k, type);
+        model.aggregator->publish (EventIds::kSlotTypesChanged, k);
+
+        // Built afresh with the type's defaults even when the type stays (as the whole state
+        // does); built here should the announcement not have been delivered.
+        if (engine.getSlot (k).getBuildCount() == builds)
+            engine.rebuildSlot (k);
+
+        for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
+            readParameter (ParamLayout::index (k, p), Key ("param_", p));
+
+        if (auto* part = partOf (engine, model, k))
+            part->loadState (*this);
+
+        model.slotTable.recomputeFirstNotes();
+        engine.recomputeNoteToSlot();
+        engine.setGainsDirty();
+        engine.getSlot (k).parametersReloaded();
+        engine.resumeSlot (k);
+        model.aggregator->publish (EventIds::kRefreshDisplay, 1);
         return true;
     }
 
@@ -411,32 +502,35 @@ private:
     void readParameters()
     {
         for (int i = 0; i < ParamLayout::kNumParameters; ++i)
+            readParameter (i, Key ("param_", i));
+    }
+
+    void readParameter (int i, std::string_view key)
+    {
+        const auto* text = rootAttribute (key);
+
+        if (text == nullptr)
         {
-            const auto* text = rootAttribute (Key ("param_", i));
-
-            if (text == nullptr)
-            {
-                model.params.store (i, 0.0);
-                continue;
-            }
-
-            // Stored as the float a host would pass; a value that is no finite float leaves
-            // the parameter as the slot's type set it.
-            if (const auto value = PluginState::parseDouble (*text))
-                if (const auto f = asFloat (*value))
-                    processor.setParameterValue (i, *f);
+            model.params.store (i, 0.0);
+            return;
         }
+
+        // Stored as the float a host would pass; a value that is no finite float leaves the
+        // parameter as the slot's type set it.
+        if (const auto value = PluginState::parseDouble (*text))
+            if (const auto f = asFloat (*value))
+                processor.setParameterValue (i, *f);
     }
 
     //==============================================================================
     const std::string_view* attribute (std::string_view prefix) const override
     {
-        return rootAttribute (Key (prefix, slot));
+        return rootAttribute (Key (prefix, keySlot));
     }
 
     juce::String text (std::string_view prefix) const override
     {
-        return stringAttribute (Key (prefix, slot));
+        return stringAttribute (Key (prefix, keySlot));
     }
 
     juce::String instanceText (std::string_view name) const override
@@ -446,17 +540,24 @@ private:
 
     bool bytes (std::string_view prefix, size_t maxBytes, juce::MemoryBlock& destination) const override
     {
-        const auto* value = rootAttribute (Key (prefix, slot));
+        const auto* value = rootAttribute (Key (prefix, keySlot));
         return value != nullptr && value->size() <= Base64Text::encodedLength (maxBytes) && Base64Text::decode (*value, destination);
     }
 
     bool readShape (std::string_view prefix, SplineShape& shape) const override
     {
-        return readSpline (child (Key (prefix, slot)), shape);
+        return readSpline (child (Key (prefix, keySlot)), shape);
     }
 
     void refreshInstance() override
     {
+        // One slot's sound concerns that slot alone: the instance is not announced as restored.
+        if (! wholeInstance)
+        {
+            engine.refreshSlot (slot);
+            return;
+        }
+
         engine.refreshSlot (-1);
         model.aggregator->publish (EventIds::kRefreshDisplay, 1);
         model.aggregator->publish (EventIds::kStateLoaded, 0);
@@ -549,7 +650,9 @@ private:
     StateXmlDocument document;
     std::unordered_map<std::string_view, std::string_view> rootAttributes;
     std::unordered_map<std::string_view, const Element*> rootChildren;
-    int slot = 0; // whose part is being read
+    int slot = 0;    // whose part is being read
+    int keySlot = 0; // the number its keys carry
+    bool wholeInstance = true;
 };
 } // namespace
 
@@ -558,6 +661,28 @@ namespace PluginState
 size_t maxDocumentBytes() noexcept
 {
     return kMaxStateBytes;
+}
+
+size_t maxSlotDocumentBytes() noexcept
+{
+    return kMaxSlotBytes;
+}
+
+void writeSlot (VorlaPulsorAudioProcessor& processor, int slot, juce::MemoryBlock& destination)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumUserSlots))
+        return;
+
+    const auto text = StateWriter (processor).runSlot (slot);
+    destination.replaceAll (text.data(), text.size());
+}
+
+bool readSlot (VorlaPulsorAudioProcessor& processor, int slot, const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes == 0 || ! juce::isPositiveAndBelow (slot, kNumUserSlots))
+        return false;
+
+    return StateReader (processor).runSlot (slot, static_cast<const char*> (data), sizeInBytes);
 }
 
 std::optional<double> parseDouble (std::string_view text)

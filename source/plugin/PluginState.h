@@ -26,6 +26,20 @@ void write (VorlaPulsorAudioProcessor& processor, juce::MemoryBlock& destination
     reader's limits change nothing and give false. */
 bool read (VorlaPulsorAudioProcessor& processor, const void* data, int sizeInBytes);
 
+/** One user slot's sound as a document of its own (root "PulsorDrum"): the slot's type, its
+    block of parameters and its part (transient, grain source, sample with its bytes, shapes),
+    with the keys the whole state gives slot 0. */
+void writeSlot (VorlaPulsorAudioProcessor& processor, int slot, juce::MemoryBlock& destination);
+
+/** Gives user slot the sound of such a document, type included, fading the slot out first; the
+    other slots play on. Bytes that are not one complete, well-formed slot document within the
+    reader's limits change nothing and give false. Use
+    VorlaPulsorAudioProcessor::replaceSlotSound, which names the slot's sound too. */
+bool readSlot (VorlaPulsorAudioProcessor& processor, int slot, const void* data, size_t sizeInBytes);
+
+/** The largest slot document readSlot finds room for (one embedded sample and the rest). */
+size_t maxSlotDocumentBytes() noexcept;
+
 /** The largest document read finds room for (ten embedded samples and the rest); longer bytes
     are refused unread. */
 size_t maxDocumentBytes() noexcept;

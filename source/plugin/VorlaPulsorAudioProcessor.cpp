@@ -512,10 +512,43 @@ void VorlaPulsorAudioProcessor::setKitName (const juce::String& name)
     kitName = name;
 }
 
-void VorlaPulsorAudioProcessor::onEvent (int id, int)
+bool VorlaPulsorAudioProcessor::replaceSlotSound (int slot, const void* data, size_t sizeInBytes, const juce::String& name)
+{
+    // The slot hands its textures over once it stands.
+    const BackgroundWorker::ScopedHold hold (model.worker.get());
+
+    if (! PluginState::readSlot (*this, slot, data, sizeInBytes))
+        return false;
+
+    setSlotSoundName (slot, name);
+    stateBuildsPending = true;
+    return true;
+}
+
+juce::MemoryBlock VorlaPulsorAudioProcessor::getSlotSound (int slot)
+{
+    juce::MemoryBlock document;
+    PluginState::writeSlot (*this, slot, document);
+    return document;
+}
+
+juce::String VorlaPulsorAudioProcessor::getSlotSoundName (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, kNumUserSlots) ? slotSoundNames[(size_t) slot] : juce::String();
+}
+
+void VorlaPulsorAudioProcessor::setSlotSoundName (int slot, const juce::String& name)
+{
+    if (juce::isPositiveAndBelow (slot, kNumUserSlots))
+        slotSoundNames[(size_t) slot] = name;
+}
+
+void VorlaPulsorAudioProcessor::onEvent (int id, int value)
 {
     if (id == EventIds::kSlotTypesChanged)
     {
+        // A new type starts from its defaults: the slot's sound no longer has a name.
+        setSlotSoundName (value, {});
         model.slotTable.recomputeFirstNotes();
         parameterNamesChanged();
     }

@@ -118,6 +118,22 @@ public:
         False, changing nothing, for bytes the state reader refuses. Message thread. */
     bool switchKit (const void* data, int sizeInBytes);
 
+    /** Gives user slot the sound a drum document holds (PluginState::writeSlot's: type,
+        parameters, transient, grain source, sample, shapes) and calls it name. Only that slot
+        changes: it fades out, is rebuilt as a type change rebuilds it, takes the document and
+        plays again; the other slots and the audio thread never wait. The one way a slot's whole
+        sound is replaced (drum presets, and taking one back). False, changing nothing, for
+        bytes the reader refuses. Message thread. */
+    bool replaceSlotSound (int slot, const void* data, size_t sizeInBytes, const juce::String& name);
+
+    /** The sound of user slot as a drum document, for replaceSlotSound. Message thread. */
+    juce::MemoryBlock getSlotSound (int slot);
+
+    /** The name of the sound user slot was last given (a drum preset's); empty after a type
+        change or a kit without one. Part of the state. Message thread. */
+    juce::String getSlotSoundName (int slot) const;
+    void setSlotSoundName (int slot, const juce::String& name);
+
     /** The name of the kit the instrument was last given; part of the state. Message thread. */
     const juce::String& getKitName() const noexcept { return kitName; }
     void setKitName (const juce::String& name);
@@ -177,6 +193,7 @@ private:
     std::atomic<bool> stateBuildsPending { false };
 
     juce::String kitName;
+    std::array<juce::String, kNumUserSlots> slotSoundNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };
