@@ -231,7 +231,7 @@ void addHiHats (std::vector<DrumPresetRecipe>& out)
     hat ("Noise Shaker",
          { { H::kClosedDecay, 0.3 }, { H::kOpenDecay, 0.55 }, { H::kNoiseMix, 0.8 }, { H::kNoise, 0.7 }, { H::kAnalogMix, 0.2 }, { H::kGrainMix, 0.2 },
            { H::kNoiseColor, 0.5 } },
-         "hat5", 0.45);
+         "hat5", 0.7);
 
     hat ("Dark Trash",
          { { H::kClosedDecay, 0.4 }, { H::kOpenDecay, 0.65 }, { H::kNoiseColor, 0.3 }, { H::kAnalogComplexity, 1.0 }, { H::kGrainMix, 0.5 }, { H::kAnalogMix, 0.5 } },
@@ -251,24 +251,25 @@ void addCymbals (std::vector<DrumPresetRecipe>& out)
     { out.push_back (preset (name, DrumType::kCymbal, std::move (params), grain, volume)); };
 
     cymbal ("Wide Crash", { { C::kDecay, 0.7 }, { H::kAnalogMix, 0.3 }, { H::kGrainMix, 0.8 } }, "cymbal1", 0.4);
-    cymbal ("Dark Ride", { { C::kDecay, 0.85 }, { H::kNoiseColor, 0.4 }, { H::kAnalogMix, 0.5 }, { H::kGrainMix, 0.5 } }, "cymbal3", 0.4);
+    cymbal ("Dark Ride", { { C::kDecay, 0.85 }, { H::kNoiseColor, 0.4 }, { H::kAnalogMix, 0.5 }, { H::kGrainMix, 0.5 } }, "cymbal3", 0.5);
     cymbal ("Bright Splash", { { C::kDecay, 0.35 }, { H::kNoiseColor, 0.9 }, { H::kGrainMix, 0.7 }, { H::kAnalogMix, 0.3 } }, "cymbal7", 0.4);
 
     // The analog layer at its most complex, with noise: a harsh, metallic china.
-    cymbal ("Metal China", { { C::kDecay, 0.6 }, { H::kAnalogMix, 1.0 }, { H::kAnalogComplexity, 1.0 }, { H::kNoise, 0.5 }, { H::kGrainMix, 0.2 } }, "cymbal4", 0.35);
+    cymbal ("Metal China", { { C::kDecay, 0.6 }, { H::kAnalogMix, 1.0 }, { H::kAnalogComplexity, 1.0 }, { H::kNoise, 0.5 }, { H::kGrainMix, 0.2 } }, "cymbal4", 0.5);
 
-    cymbal ("Analog Crash", { { C::kDecay, 0.7 }, { H::kAnalogMix, 0.9 }, { H::kGrainMix, 0.1 } }, "cymbal1", 0.4);
+    cymbal ("Analog Crash", { { C::kDecay, 0.7 }, { H::kAnalogMix, 0.9 }, { H::kGrainMix, 0.1 } }, "cymbal1", 0.55);
     cymbal ("Long Wash", { { C::kDecay, 1.0 }, { C::kDecayRandom, 0.2 }, { H::kGrainMix, 0.9 }, { H::kAnalogMix, 0.2 }, { H::kNoiseColor, 0.6 } }, "cymbal2", 0.4);
     cymbal ("Short Choke", { { C::kDecay, 0.2 }, { H::kGrainMix, 0.6 }, { H::kAnalogMix, 0.4 } }, "cymbal8", 0.45);
-    cymbal ("Noise Crash", { { C::kDecay, 0.6 }, { H::kNoiseMix, 0.8 }, { H::kNoise, 0.6 }, { H::kNoiseColor, 0.7 }, { H::kGrainMix, 0.3 } }, "cymbal9", 0.4);
+    cymbal ("Noise Crash", { { C::kDecay, 0.6 }, { H::kNoiseMix, 0.8 }, { H::kNoise, 0.6 }, { H::kNoiseColor, 0.7 }, { H::kGrainMix, 0.3 } }, "cymbal9", 0.55);
 }
 
 void addMorphas (std::vector<DrumPresetRecipe>& out)
 {
     // Amp shapes: y = 0 is full level. Pitch shapes: y = 0 is the top pitch, 1 is 0 Hz.
-    const Shape fastDecay { { 0.0, 0.0 }, curve (1.0, 1.0, 0.05, 0.6, 0.3, 0.98) };
-    const Shape fullThenFade { { 0.0, 0.0 }, { 0.3, 0.1 }, curve (1.0, 1.0, 0.5, 0.3, 0.8, 0.95) };
-    const Shape linearFade { { 0.0, 0.0 }, { 1.0, 1.0 } };
+    // The shapes start a little below full level, leaving the eq and distortion some room.
+    const Shape fastDecay { { 0.0, 0.15 }, curve (1.0, 1.0, 0.05, 0.6, 0.3, 0.98) };
+    const Shape fullThenFade { { 0.0, 0.15 }, { 0.3, 0.25 }, curve (1.0, 1.0, 0.5, 0.4, 0.8, 0.95) };
+    const Shape linearFade { { 0.0, 0.15 }, { 1.0, 1.0 } };
 
     // A sine kick drawn by hand: 640 Hz falling to 50 Hz in the first tenth, then a long body.
     out.push_back (morpha ("Sine Kick", { { M::kPitch, 0.3 }, { M::kLength, 0.2 }, { M::kLowEq, 0.6 } }, fullThenFade,
@@ -282,7 +283,7 @@ void addMorphas (std::vector<DrumPresetRecipe>& out)
     out.push_back (morpha ("Tone Blip", { { M::kPitch, 0.45 }, { M::kLength, 0.03 } }, fastDecay, { { 0.0, 0.5 }, { 1.0, 0.5 } }, 0.45));
 
     // Fades in while the pitch rises, then falls away: a swell that leads into the downbeat.
-    out.push_back (morpha ("Rising Swell", { { M::kPitch, 0.35 }, { M::kLength, 0.5 } }, { { 0.0, 1.0 }, curve (0.7, 0.0, 0.3, 0.9, 0.6, 0.1), { 1.0, 1.0 } },
+    out.push_back (morpha ("Rising Swell", { { M::kPitch, 0.35 }, { M::kLength, 0.5 } }, { { 0.0, 1.0 }, curve (0.7, 0.15, 0.3, 0.9, 0.6, 0.2), { 1.0, 1.0 } },
             { { 0.0, 0.85 }, curve (0.8, 0.25, 0.4, 0.8, 0.6, 0.3), { 1.0, 0.3 } }, 0.45));
 
     // The pitch swings up and down as it falls: a wobbling drop.

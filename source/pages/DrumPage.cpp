@@ -21,7 +21,8 @@ DrumPage::DrumPage (VorlaPulsorAudioProcessorEditor& e, const juce::String& name
       drumType (type),
       shower ("parameterShower" + name, getFonts().medium),
       logo ("logo", getFonts().large, getFonts().small, getAggregator(), repaintTimer, slot,
-            LogoComponent::slotsOf (e.getProcessor()))
+            LogoComponent::slotsOf (e.getProcessor())),
+      presetBrowser (e.getProcessor(), getAggregator(), slot, type, getFonts().small)
 {
     setComponentID (name);
     setSize (kWidth, kHeight);
@@ -43,6 +44,8 @@ void DrumPage::finishPage (const juce::String& startText, juce::Rectangle<int> l
 
     headerRow.setBounds (headerRowBounds);
     addAndMakeVisible (headerRow);
+    presetBrowser.setBounds (headerRow.getLocalBounds());
+    headerRow.addAndMakeVisible (presetBrowser);
 
     // Over every control, letting the mouse through to them.
     shower.setBounds (kShowerX, kShowerY, kShowerWidth, kShowerHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ComponentRepaintTimer.h"
+#include "editor/DrumPresetBrowser.h"
 #include "editor/GuiPage.h"
 #include "editor/LogoComponent.h"
 #include "editor/ParameterShower.h"
@@ -37,9 +38,12 @@ public:
     ParameterShower& getShower() noexcept { return shower; }
     LogoComponent& getLogo() noexcept { return logo; }
 
-    /** An empty, transparent row for a few small buttons of the page's drum (left free by
-        every page's layout); it lets clicks through where it has no child. */
+    /** The row at the head of the page (left free by every page's layout) holding the preset
+        browser; it lets clicks through where it has no child. */
     juce::Component& getHeaderRow() noexcept { return headerRow; }
+
+    /** The slot's preset name with its arrows and list, in the header row. */
+    DrumPresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
 
     /** The switch captioned name ("lock to note", "invert phase"), or null. */
     VorlaTextButton* getToggle (const juce::String& name) const noexcept;
@@ -57,8 +61,8 @@ public:
     void onEvent (int id, int value) override;
 
 protected:
-    /** Places the read-out (with its starting text), the logo and the header row, and starts
-        the quiet second. The last step of a page's constructor. */
+    /** Places the read-out (with its starting text), the logo and the header row with the
+        preset browser, and starts the quiet second. The last step of a page's constructor. */
     void finishPage (const juce::String& startText, juce::Rectangle<int> logoBounds, juce::Rectangle<int> headerRowBounds);
 
     /** A switch captioned name at bounds, on while parameter index of the block is above 0. */
@@ -95,6 +99,7 @@ private:
     ParameterShower shower;
     LogoComponent logo;
     juce::Component headerRow;
+    DrumPresetBrowser presetBrowser;
     std::vector<Toggle> toggles;
     juce::uint32 createdAt = 0;
     bool ready = false;

@@ -16,6 +16,7 @@ const juce::Point<int> kDistortionKnob (330, MorphaPage::kKnobRowY - 5);
 constexpr int kChoiceWidth = 50;
 constexpr int kChoiceBelowKnob = 50;
 const juce::Rectangle<int> kLogoBounds (120, 520, 220, 80);
+const juce::Rectangle<int> kHeaderRowBounds (190, 10, 250, 20);
 
 const juce::Rectangle<float> kKnobRowBox (5.0f, 440.0f, 450.0f, 80.0f);
 constexpr float kPanelMargin = 5.0f;
@@ -44,7 +45,7 @@ MorphaPage::MorphaPage (VorlaPulsorAudioProcessorEditor& e, int slotIndex)
     pitchEditor.setValueTextFunction ([this] (double level) { return ParameterReadout::shapePitch (level, parameter (kTopPitch)); });
     addAndMakeVisible (pitchEditor);
 
-    finishPage ("morpha", kLogoBounds, {});
+    finishPage ("morpha", kLogoBounds, kHeaderRowBounds);
 }
 
 MorphaPage::~MorphaPage()

@@ -21,6 +21,7 @@ constexpr int kDistortionKnobSize = 46;
 constexpr int kChoiceWidth = 50;
 constexpr int kChoiceBelowKnob = 50;
 const juce::Rectangle<int> kLogoBounds (120, 520, 220, 80);
+const juce::Rectangle<int> kHeaderRowBounds (190, 420, 250, 20);
 
 const juce::Rectangle<float> kSampleBox (10.0f, 15.0f, 440.0f, 390.0f);
 constexpr float kBoxCorner = 5.0f;
@@ -81,7 +82,7 @@ SamplePlayerPage::SamplePlayerPage (VorlaPulsorAudioProcessorEditor& e, int slot
     waveView.onMessage = [this] (const juce::String& text) { say (text); };
 
     updateWidgets();
-    finishPage ("sample player", kLogoBounds, {});
+    finishPage ("sample player", kLogoBounds, kHeaderRowBounds);
 }
 
 SamplePlayerPage::~SamplePlayerPage()

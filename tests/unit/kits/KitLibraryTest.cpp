@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 #include "AudioFileBytes.h"
 #include "AudioMeasures.h"
+#include "LibraryTestSupport.h"
 #include "ScratchFolder.h"
 #include "kits/KitLibrary.h"
 #include "plugin/PluginState.h"
@@ -36,43 +37,6 @@ public:
     }
 
     std::atomic<juce::int64> position { 0 };
-};
-
-/** Points the user data folder at a new empty folder for the test's lifetime: a clean HOME. */
-class CleanHome
-{
-public:
-    CleanHome() : previousHome (read ("HOME")), previousData (read ("XDG_DATA_HOME"))
-    {
-        setenv ("HOME", scratch.getFolder().getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_DATA_HOME");
-    }
-
-    ~CleanHome()
-    {
-        restore ("HOME", previousHome);
-        restore ("XDG_DATA_HOME", previousData);
-    }
-
-    const juce::File& folder() const { return scratch.getFolder(); }
-
-private:
-    static std::optional<std::string> read (const char* name)
-    {
-        const auto* value = getenv (name);
-        return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
-    }
-
-    static void restore (const char* name, const std::optional<std::string>& value)
-    {
-        if (value.has_value())
-            setenv (name, value->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    ScratchFolder scratch { "pulsor-kits-home" };
-    std::optional<std::string> previousHome, previousData;
 };
 
 std::unique_ptr<VorlaPulsorAudioProcessor> makeProcessor()
@@ -139,56 +103,6 @@ KitRender renderFirstPattern (VorlaPulsorAudioProcessor& processor, double secon
     return result;
 }
 
-/** Level in dB of each third-octave band from 40 Hz to 16 kHz, relative to the loudest band,
-    from the power averaged over the whole render. */
-std::vector<double> thirdOctaveProfile (const std::vector<float>& x)
-{
-    constexpr int kFrame = 4096;
-    std::vector<double> power (kFrame / 2 + 1, 0.0);
-
-    for (size_t start = 0; start + kFrame <= x.size(); start += kFrame)
-    {
-        const auto frame = AudioMeasures::powerSpectrum (x.data() + start, kFrame, kFrame);
-
-        for (size_t k = 0; k < power.size(); ++k)
-            power[k] += frame[k];
-    }
-
-    std::vector<double> bands;
-
-    for (double centre = 40.0; centre <= 16000.0; centre *= std::pow (2.0, 1.0 / 3.0))
-    {
-        const auto lo = centre / std::pow (2.0, 1.0 / 6.0), hi = centre * std::pow (2.0, 1.0 / 6.0);
-        double sum = 1.0e-12;
-
-        for (size_t k = 1; k < power.size(); ++k)
-        {
-            const auto f = (double) k * kRate / kFrame;
-
-            if (f >= lo && f < hi)
-                sum += power[k];
-        }
-
-        bands.push_back (10.0 * std::log10 (sum));
-    }
-
-    const auto loudest = *std::max_element (bands.begin(), bands.end());
-
-    for (auto& b : bands)
-        b = std::max (b - loudest, -80.0);
-
-    return bands;
-}
-
-double profileDistance (const std::vector<double>& a, const std::vector<double>& b)
-{
-    double sum = 0.0;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-
-    return std::sqrt (sum / (double) a.size());
-}
 } // namespace
 
 //==============================================================================
@@ -237,7 +151,7 @@ TEST (FactoryKits, EveryKitLoadsSoundsWithinTheGuardAndDiffersFromTheOthers)
         // The kit's own strips keep it in range: the guard only ever shaves off a little.
         EXPECT_GT (render.lowestGuardGain, 0.7f);
 
-        profiles.push_back (thirdOctaveProfile (render.mono));
+        profiles.push_back (thirdOctaveProfile (render.mono, kRate));
         names.push_back (kit.name);
     }
 
