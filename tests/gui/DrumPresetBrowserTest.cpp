@@ -179,21 +179,7 @@ TEST_F (DrumPresetPages, LookWithTheListOpen)
     ASSERT_TRUE (GuiHarness::pumpUntil ([] { return GuiHarness::isMenuOpen(); }));
     GuiHarness::pump (100);
 
-    auto& desktop = juce::Desktop::getInstance();
-    auto area = editor->getScreenBounds();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = desktop.getComponent (i); w->isVisible())
-            area = area.getUnion (w->getScreenBounds());
-
-    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (picture);
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = desktop.getComponent (i); w->isVisible())
-            g.drawImageAt (GuiHarness::snapshot (*w), w->getScreenX() - area.getX(), w->getScreenY() - area.getY());
-
-    GuiHarness::writePng (picture, "preset_list_open");
+    GuiHarness::writePng (GuiHarness::snapshotWithWindows (*editor), "preset_list_open");
     EXPECT_TRUE (GuiHarness::chooseOpenMenuItem ("my kick"));
 }
 } // namespace

@@ -219,6 +219,25 @@ juce::Image snapshot (juce::Component& c, float scale)
     return opaque;
 }
 
+juce::Image snapshotWithWindows (juce::Component& c)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto area = c.getScreenBounds();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->isVisible())
+            area = area.getUnion (window->getScreenBounds());
+
+    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (picture);
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->isVisible())
+            g.drawImageAt (snapshot (*window), window->getScreenX() - area.getX(), window->getScreenY() - area.getY());
+
+    return picture;
+}
+
 juce::File outputFolder()
 {
     const juce::File folder (PULSOR_GUI_OUTPUT_DIR);

@@ -117,6 +117,10 @@ bool isMenuOpen();
 /** The component as drawn at the given scale (JUCE's component snapshot), opaque on black. */
 juce::Image snapshot (juce::Component& c, float scale = 1.0f);
 
+/** The screen around c and every window shown over it (an open menu is a window of its own),
+    each as drawn. */
+juce::Image snapshotWithWindows (juce::Component& c);
+
 /** Folder in the build tree where snapshots and sheets are written. */
 juce::File outputFolder();
 

@@ -166,20 +166,6 @@ TEST_F (Kits, LookWithAKitAndWithTheListOpen)
     ASSERT_TRUE (GuiHarness::pumpUntil ([] { return GuiHarness::isMenuOpen(); }));
     GuiHarness::pump (100);
 
-    auto& desktop = juce::Desktop::getInstance();
-    auto area = editor->getScreenBounds();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = desktop.getComponent (i); w->isVisible())
-            area = area.getUnion (w->getScreenBounds());
-
-    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (picture);
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = desktop.getComponent (i); w->isVisible())
-            g.drawImageAt (GuiHarness::snapshot (*w), w->getScreenX() - area.getX(), w->getScreenY() - area.getY());
-
-    GuiHarness::writePng (picture, "editor-kit-list");
+    GuiHarness::writePng (GuiHarness::snapshotWithWindows (*editor), "editor-kit-list");
 }
 } // namespace

@@ -314,21 +314,9 @@ TEST_F (MixerLook, WithTheMenuOpen)
     GuiHarness::pump (100);
 
     // The menu is a window of its own: the picture shows the screen around both windows.
-    auto& desktop = juce::Desktop::getInstance();
-    auto area = editor->getScreenBounds();
+    const auto picture = GuiHarness::snapshotWithWindows (*editor);
 
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window->isVisible())
-            area = area.getUnion (window->getScreenBounds());
-
-    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (picture);
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window->isVisible())
-            g.drawImageAt (GuiHarness::snapshot (*window), window->getScreenX() - area.getX(), window->getScreenY() - area.getY());
-
-    EXPECT_GT (area.getWidth(), editor->getWidth()) << "the menu opens at the corner it was asked from";
+    EXPECT_GT (picture.getWidth(), editor->getWidth()) << "the menu opens at the corner it was asked from";
     GuiHarness::writePng (picture, "editor-menu-open");
 }
 } // namespace

@@ -1,17 +1,37 @@
 #pragma once
 
-// What the tests of the kit and drum preset libraries share: a clean user data folder, and the
-// spectral profile that tells two sounds apart.
+// What the tests of the kit and drum preset libraries share: a prepared instrument and its state,
+// a clean user data folder, and the spectral profile that tells two sounds apart.
 
 #include "AudioMeasures.h"
 #include "ScratchFolder.h"
+#include "plugin/PluginState.h"
+#include "plugin/VorlaPulsorAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+/** A processor prepared to play, its textures built. */
+inline std::unique_ptr<VorlaPulsorAudioProcessor> makePreparedProcessor (double rate, int block)
+{
+    auto processor = std::make_unique<VorlaPulsorAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (rate, block);
+    processor->prepareToPlay (rate, block);
+    processor->waitForTextureBuilds();
+    return processor;
+}
+
+inline juce::MemoryBlock stateOf (VorlaPulsorAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    PluginState::write (processor, state);
+    return state;
+}
 
 /** Points the user data folder at a new empty folder for the test's lifetime: a clean HOME. */
 class CleanHome

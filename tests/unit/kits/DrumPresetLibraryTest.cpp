@@ -31,18 +31,7 @@ constexpr int kSlot = 4;
 
 std::unique_ptr<VorlaPulsorAudioProcessor> makeProcessor()
 {
-    auto processor = std::make_unique<VorlaPulsorAudioProcessor>();
-    processor->setRateAndBufferSizeDetails (kRate, kBlock);
-    processor->prepareToPlay (kRate, kBlock);
-    processor->waitForTextureBuilds();
-    return processor;
-}
-
-juce::MemoryBlock stateOf (VorlaPulsorAudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    PluginState::write (processor, state);
-    return state;
+    return makePreparedProcessor (kRate, kBlock);
 }
 
 int noteForSlot (VorlaPulsorAudioProcessor& processor, int slot)

@@ -41,18 +41,7 @@ public:
 
 std::unique_ptr<VorlaPulsorAudioProcessor> makeProcessor()
 {
-    auto processor = std::make_unique<VorlaPulsorAudioProcessor>();
-    processor->setRateAndBufferSizeDetails (kRate, kBlock);
-    processor->prepareToPlay (kRate, kBlock);
-    processor->waitForTextureBuilds();
-    return processor;
-}
-
-juce::MemoryBlock stateOf (VorlaPulsorAudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    PluginState::write (processor, state);
-    return state;
+    return makePreparedProcessor (kRate, kBlock);
 }
 
 KitLibrary::Kit factoryKit (int index)
