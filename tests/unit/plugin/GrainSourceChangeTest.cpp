@@ -30,6 +30,7 @@ struct Watched
     std::vector<BaseVoice*> voices;
     int readyAt = -1, heardAt = -1; // block numbers
     int soundedWithOldTexture = 0;  // blocks after readyAt in which a voice sounded the old one
+    int soundedAfterReady = 0;
 };
 
 const GranularBuffer* grainOf (BaseVoice* voice)
@@ -155,6 +156,9 @@ TEST (GrainSourceChange, WhileADensePatternPlaysNoBlockWaitsOrAllocatesAndTheNew
                 {
                     auto& w = (*watched)[i];
 
+                    if (w.readyAt >= 0 && sounding[i])
+                        ++w.soundedAfterReady;
+
                     if (w.readyAt < 0 || w.heardAt >= 0)
                         continue;
 
@@ -188,9 +192,13 @@ TEST (GrainSourceChange, WhileADensePatternPlaysNoBlockWaitsOrAllocatesAndTheNew
         change.chosenOn->loadSource (*other);
         requested = (int) k;
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        // A texture whose voices stay silent (the dense pattern may need only some of the
+        // snare's three) is never taken up; two seconds of pattern tell the rest.
+        const auto firstBlock = blocks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
 
-        while (heard < (int) change.watched.size() && std::chrono::steady_clock::now() < deadline)
+        while (heard < (int) change.watched.size() && blocks.load() < firstBlock + 400
+               && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
         // A block may still be looking at this change; the next request waits for it to end.
@@ -209,11 +217,16 @@ TEST (GrainSourceChange, WhileADensePatternPlaysNoBlockWaitsOrAllocatesAndTheNew
     {
         SCOPED_TRACE (DrumType::name (change.type));
 
+        EXPECT_GE (change.watched.front().heardAt, 0) << "the chosen texture was never played";
+
         for (auto& w : change.watched)
         {
+            SCOPED_TRACE (testing::Message() << "texture " << (&w - change.watched.data()));
             EXPECT_GE (w.readyAt, 0);
-            EXPECT_GE (w.heardAt, w.readyAt) << "the new texture was never played";
             EXPECT_LE (w.soundedWithOldTexture, 1);
+
+            if (w.soundedAfterReady > 0)
+                EXPECT_GE (w.heardAt, w.readyAt) << "its voices sounded the old texture to the end";
         }
     }
 
