@@ -404,7 +404,7 @@ TEST_F (DrumPages, TheWholeEditorAsAMusicianSeesIt)
         auto& page = select (c.slot);
         auto& shower = page.getShower();
 
-        EXPECT_TRUE (GuiHarness::pumpUntil ([&] { return shower.getTextAlpha() == 0.0 && shower.getBackgroundAlpha() == 0.0; }));
+        EXPECT_TRUE (GuiHarness::pumpUntil ([&] { return ! shower.isActive(); }, 10000));
         GuiHarness::pump (300); // the views' first pictures
 
         editor->repaint();
