@@ -39,6 +39,10 @@ struct InstrumentModel
     /** Last folder or file used to load a thump; saved with the state. Message thread. */
     juce::String lastOpenedThumpFileOrDir;
 
+    /** Last file or folder opened on a sample page: where its dialog starts, and what a page
+        made after a state load steps through again; not saved. Message thread. */
+    juce::String lastSamplePath;
+
     /** The pattern the sequencer page copied, kept with the instance so that it can be pasted
         after the page (or the editor) was closed; not saved. Message thread. */
     std::optional<SequencerSettings::PatternSteps> patternClipboard;

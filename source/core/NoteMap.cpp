@@ -1,7 +1,6 @@
 #include "NoteMap.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace NoteMap
 {
@@ -66,6 +65,13 @@ int generalMidiNoteOf (const SlotTable& table, Target target)
     int found = -1;
     forEachGeneralMidiNote (table, [&] (int note, Target t) { if (found < 0 && t == target) found = note; });
     return found;
+}
+
+std::vector<int> generalMidiNotesOf (const SlotTable& table, int slot)
+{
+    std::vector<int> notes;
+    forEachGeneralMidiNote (table, [&] (int note, Target t) { if (t.slot == slot) notes.push_back (note); });
+    return notes;
 }
 
 std::array<Target, kNotePositions> classicTargets (const SlotTable& table)

@@ -3,6 +3,7 @@
 #include "SlotTable.h"
 
 #include <array>
+#include <vector>
 
 /**
     How MIDI notes choose slots. The classic map repeats every 24 semitones over the slots' first
@@ -39,6 +40,10 @@ std::array<Target, kNumMidiNotes> generalMidiTargets (const SlotTable& table);
 /** The note that plays target in the General MIDI map (the first of its notes as listed above:
     36 rather than 35 for a lone kick), −1 when none does. Any thread. */
 int generalMidiNoteOf (const SlotTable& table, Target target);
+
+/** The notes that play a slot in the General MIDI map, as listed above (a lone kick: 36, 35);
+    none for a slot of no General MIDI type. Any thread. */
+std::vector<int> generalMidiNotesOf (const SlotTable& table, int slot);
 
 /** For every note position (note mod 24), the slot that answers it in the classic map: the slot
     whose first position it is, or the slot before the first one that starts above it (so a

@@ -295,6 +295,21 @@ juce::String MixerPage::noteLabel (int firstPosition, bool hiHat)
     return hiHat ? at (firstPosition) + ", " + at (firstPosition + 1) : at (firstPosition);
 }
 
+juce::String MixerPage::noteLabelOf (const InstrumentModel& model, int row)
+{
+    const auto& table = model.slotTable;
+
+    if (model.noteMap.load() == NoteMap::Kind::classic)
+        return noteLabel (table.firstNote (row), table.type (row) == DrumType::kHiHat);
+
+    juce::StringArray notes;
+
+    for (auto note : NoteMap::generalMidiNotesOf (table, row))
+        notes.add (juce::String (note));
+
+    return notes.isEmpty() ? juce::String ("-") : notes.joinIntoString (" ");
+}
+
 MixerPage::MixerPage (VorlaPulsorAudioProcessorEditor& e)
     : GuiPage (e, "MixerPage"),
       sequencerModeButton ("sequencer mode", getFonts().small, getAggregator(), this, true, true, true),
@@ -400,6 +415,10 @@ void MixerPage::onEvent (int id, int value)
     {
         case EventIds::kRefreshDisplay:
             sequencerModeButton.setToggleState (getProcessor().getModel().sequencer.sequencerMode.load());
+
+            // The note map may have changed.
+            for (int i = 0; i < kNumRows; ++i)
+                repaint (noteLabelArea (i));
             break;
 
         case EventIds::kStateLoaded:
@@ -535,12 +554,10 @@ void MixerPage::paintOverChildren (juce::Graphics& g)
 
         if (g.clipRegionIntersects (label))
         {
-            const auto type = model.slotTable.type (i);
             const auto flashLevel = noteFlash[(size_t) i];
             const auto lit = (flashLevel - kNoteFloor) / (1.0f - kNoteFloor);
             g.setColour (c.textColour.withMultipliedAlpha (flashLevel).interpolatedWith (c.activeColour, lit));
-            g.drawText (noteLabel (model.slotTable.firstNote (i), type == DrumType::kHiHat), label, juce::Justification::centredLeft,
-                        false);
+            g.drawFittedText (noteLabelOf (model, i), label, juce::Justification::centredLeft, 1, 0.8f);
         }
     }
 }

@@ -104,6 +104,10 @@ public:
     /** "F" for a slot whose first position is 5, "F, F#" for a hi-hat there. */
     static juce::String noteLabel (int firstPosition, bool hiHat);
 
+    /** What plays a row's slot in the model's note map: its note positions in the classic map
+        ("F, F#"), its MIDI note numbers in the General MIDI map ("42 44 46"), "-" for none. */
+    static juce::String noteLabelOf (const InstrumentModel& model, int row);
+
     explicit MixerPage (VorlaPulsorAudioProcessorEditor& editor);
     ~MixerPage() override;
 

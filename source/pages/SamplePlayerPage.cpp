@@ -26,13 +26,6 @@ const juce::Rectangle<int> kHeaderRowBounds (190, 420, 250, 20);
 const juce::Rectangle<float> kSampleBox (10.0f, 15.0f, 440.0f, 390.0f);
 constexpr float kBoxCorner = 5.0f;
 
-juce::File& lastFolder()
-{
-    // Where the open dialog starts: the folder used last, while the plug-in is loaded.
-    static juce::File folder;
-    return folder;
-}
-
 AudioFileFilter readableFiles()
 {
     juce::AudioFormatManager formats;
@@ -81,6 +74,7 @@ SamplePlayerPage::SamplePlayerPage (VorlaPulsorAudioProcessorEditor& e, int slot
     chooser.setCaption ("please load a sample");
     waveView.onMessage = [this] (const juce::String& text) { say (text); };
 
+    restoreListAfterLoad();
     updateWidgets();
     finishPage ("sample player", kLogoBounds, kHeaderRowBounds);
 }
@@ -178,11 +172,44 @@ bool SamplePlayerPage::loadEntry (int index, int direction)
     return false;
 }
 
+void SamplePlayerPage::restoreListAfterLoad()
+{
+    // A state load rebuilds the slot and with it the list it stepped through; the page made
+    // afterwards lists again what was opened last. Nothing is loaded: the slot keeps its sample.
+    auto* s = slot();
+    const auto& path = getProcessor().getModel().lastSamplePath;
+
+    if (s == nullptr || path.isEmpty() || ! s->getBrowseList().isEmpty())
+        return;
+
+    if (const juce::File last (path); last.isDirectory())
+        setList (fileFilter.filesIn (last, ThumpChooserMultiChoice::kMaxFolderFiles));
+    else if (last.existsAsFile() && fileFilter.accepts (last))
+        setList ({ last });
+}
+
+juce::File SamplePlayerPage::dialogStart() const
+{
+    if (const auto& path = getProcessor().getModel().lastSamplePath; path.isNotEmpty())
+    {
+        const juce::File last (path);
+
+        if (last.isDirectory())
+            return last;
+
+        if (last.getParentDirectory().isDirectory())
+            return last.getParentDirectory();
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void SamplePlayerPage::openChosen (const juce::File& chosen)
 {
+    getProcessor().getModel().lastSamplePath = chosen.getFullPathName();
+
     if (chosen.isDirectory())
     {
-        lastFolder() = chosen;
         const auto files = fileFilter.filesIn (chosen, ThumpChooserMultiChoice::kMaxFolderFiles);
 
         if (files.isEmpty())
@@ -196,7 +223,6 @@ void SamplePlayerPage::openChosen (const juce::File& chosen)
         return;
     }
 
-    lastFolder() = chosen.getParentDirectory();
     auto* s = slot();
 
     if (s == nullptr)
@@ -246,7 +272,7 @@ void SamplePlayerPage::filesDropped (const juce::StringArray& paths, int, int)
     if (files.isEmpty())
         return;
 
-    lastFolder() = files.getFirst().getParentDirectory();
+    getProcessor().getModel().lastSamplePath = files.getFirst().getParentDirectory().getFullPathName();
     setList (files);
     loadEntry (0, 1);
 }
@@ -280,8 +306,7 @@ void SamplePlayerPage::textButtonClicked (VorlaTextButton& button)
         if (fileChooser.isOpen())
             return;
 
-        const auto start = lastFolder().isDirectory() ? lastFolder() : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        fileChooser.launch (start, [safe = SafePointer<SamplePlayerPage> (this)] (const juce::File& f)
+        fileChooser.launch (dialogStart(), [safe = SafePointer<SamplePlayerPage> (this)] (const juce::File& f)
                             {
                                 if (safe != nullptr)
                                     safe->openChosen (f);

@@ -69,6 +69,12 @@ private:
     /** Replaces the list the chooser steps through and keeps it in the slot. */
     void setList (const juce::Array<juce::File>& files);
 
+    /** A slot with no list (rebuilt by a state load) lists the last file or folder opened. */
+    void restoreListAfterLoad();
+
+    /** The folder the open dialog starts in: where the last file came from, else home. */
+    juce::File dialogStart() const;
+
     /** Loads the chooser's entry at index; when it cannot be read, tries the next ones in
         direction (none: only that one) until one loads, wrapping around. The chooser shows
         what the slot plays afterwards. */

@@ -242,7 +242,7 @@ const juce::StringArray& choiceItems (int drumType, int index)
         case DrumType::kMorpha:
         case DrumType::kSample:
             // Both drawn drums keep their distortion type at the same index.
-            static_assert (MorphaParameters::kDistType == SamplePlayerParameters::kDistType);
+            static_assert ((int) MorphaParameters::kDistType == (int) SamplePlayerParameters::kDistType);
 
             if (index == MorphaParameters::kDistType)
                 return distortionTypeNames();

@@ -384,4 +384,32 @@ TEST_F (DrumPages, AChosenThumpFileIsDecodedAwayAndAnUnreadableOneChangesNothing
     EXPECT_EQ (processor.getModel().lastOpenedThumpFileOrDir, aiff.getFullPathName());
     EXPECT_EQ (kick.getChooser().getSelectedText(), "Thud");
 }
+
+//==============================================================================
+TEST_F (DrumPages, TheWholeEditorAsAMusicianSeesIt)
+{
+    // The default kit, a kick, a snare and a hi-hat slot chosen in turn, each page at rest: its
+    // start read-out gone and its views drawn.
+    openWithPages();
+
+    const struct
+    {
+        int slot;
+        const char* name;
+    } cases[] = { { kKickSlot, "editor-kick" }, { kSnareSlot, "editor-snare" }, { kHiHatSlot, "editor-hihat" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& page = select (c.slot);
+        auto& shower = page.getShower();
+
+        EXPECT_TRUE (GuiHarness::pumpUntil ([&] { return ! shower.isActive(); }, 10000));
+        GuiHarness::pump (300); // the views' first pictures
+
+        editor->repaint();
+        const auto picture = GuiHarness::snapshot (*editor);
+        EXPECT_TRUE (GuiHarness::matchesGolden (picture, c.name, 8)); // also writes the picture
+    }
+}
 } // namespace

@@ -54,6 +54,21 @@ TEST_F (Mixer, RowsShowTheirTypesAndNoteNames)
 
     // The second hi-hat of the default kit starts at position 5.
     EXPECT_EQ (processor.getModel().slotTable.firstNote (4), 5);
+
+    // Under the General MIDI map each row shows the MIDI notes that play its slot.
+    const auto labels = [&]
+    {
+        juce::StringArray all;
+        for (int i = 0; i < mixer().rowCount(); ++i)
+            all.add (MixerPage::noteLabelOf (processor.getModel(), i));
+        return all.joinIntoString (" | ");
+    };
+
+    EXPECT_EQ (labels(), "C | C# | D | D#, E | F, F# | G | G# | A | A# | B");
+    processor.setNoteMap (NoteMap::Kind::generalMidi);
+    EXPECT_EQ (labels(), "36 | 35 | - | 42 44 46 | - | 41 43 | 45 47 | 48 50 | 38 40 | 49 57 51 59");
+    GuiHarness::pump (100);
+    GuiHarness::writePng (GuiHarness::snapshot (*editor), "mixer-general-midi");
     EXPECT_EQ (MixerSection::typeNames().joinIntoString (" "), "kick hihat tom snare cymbal sample morpha");
 }
 

@@ -255,6 +255,19 @@ TEST_F (SamplePageTest, StepsThroughAFolderSkippingWhatDoesNotLoadAndWrapsAround
     auto& again = open();
     EXPECT_EQ (again.getChooser().getItems().joinIntoString (" "), "a b c");
     EXPECT_EQ (again.getChooser().getSelectedText(), "a");
+
+    // A state load rebuilds the slot, list and all; the page made afterwards lists the folder
+    // opened last again, and the slot plays the state's sample.
+    again.getChooser().stepUp();
+    const juce::Component::SafePointer<SamplePlayerPage> before (&again);
+    const auto saved = state();
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    editor->tick();
+    ASSERT_EQ (before, nullptr);
+    ASSERT_NE (page<SamplePlayerPage>(), nullptr);
+    EXPECT_EQ (page<SamplePlayerPage>()->getChooser().getItems().joinIntoString (" "), "a b c");
+    EXPECT_EQ (page<SamplePlayerPage>()->getChooser().getSelectedText(), "c");
+    EXPECT_EQ (playing(), "c.WAV");
 }
 
 TEST_F (SamplePageTest, DroppedFilesLoadAndSeveralBecomeTheList)

@@ -136,6 +136,14 @@ public:
         rebuilt aside is taken up whole at the start of a block. */
     TextureView view() const noexcept { return hold (audioHold); }
 
+    /** The audio thread has taken the published texture up: a voice took a view since it was
+        published. Any thread; for tests and displays. */
+    bool isTakenUp() const noexcept
+    {
+        const auto held = audioHold.load();
+        return held != kNotHeld && textureOf (held) == textureOf (state.load());
+    }
+
     /** Copies the texture (zeros where it is not built) into dest[0, min(n, length)). Any
         thread; for displays, export and tests. */
     void copyTexture (float* dest, int n) const noexcept;

@@ -299,27 +299,31 @@ TEST (SplineEnvelope, LengthChangeDuringABackgroundRenderRendersAgainAfterAPause
     ASSERT_TRUE (envelope.update (shape, 1000));
     ASSERT_TRUE (envelope.takeResult());
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point released;
+
     {
         // Holding the process-wide render lock keeps the background render of 2000 waiting.
         const juce::ScopedLock gl (SplineEnvelope::globalThreadLock());
         ASSERT_TRUE (envelope.update (shape, 2000));
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the thread takes 2000 up
         EXPECT_TRUE (envelope.isRenderingInBackground());
         EXPECT_TRUE (envelope.update (shape, 3000));
         EXPECT_FALSE (envelope.update (shape, 3000));
+        released = Clock::now();
     }
 
-    using Clock = std::chrono::steady_clock;
     ASSERT_TRUE (waitFor ([&] { return envelope.takeResult(); }));
-    const auto firstTaken = Clock::now();
     EXPECT_EQ (envelope.curveLength(), 2000);
 
+    // The first render ends after the lock is released and the second starts a pause after
+    // it, so however late this thread looks, the second result comes at least a pause later.
     ASSERT_TRUE (waitFor ([&] { return envelope.takeResult(); }));
     const auto secondTaken = Clock::now();
     EXPECT_EQ (envelope.curveLength(), 3000);
     EXPECT_EQ (frontCurve (envelope), render (shape, 3000));
-    EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (secondTaken - firstTaken).count(),
-               SplineEnvelope::kRenderAgainPauseMs - 10);
+    EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (secondTaken - released).count(),
+               SplineEnvelope::kRenderAgainPauseMs);
 
     ASSERT_TRUE (waitFor ([&] { return ! envelope.isRenderingInBackground(); }));
     EXPECT_FALSE (envelope.hasPendingResult());
