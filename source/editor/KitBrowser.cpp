@@ -113,6 +113,7 @@ void KitBrowser::step (int delta)
 
 bool KitBrowser::load (const KitLibrary::Kit& kit)
 {
+    const EditHistory::ScopedEdit edit (processor.getEditHistory());
     return settle ("Kit not loaded", KitLibrary::loadKit (processor, kit));
 }
 

@@ -93,7 +93,8 @@ SplineShapeAccess MorphaPage::shapeAccess (bool amplitude)
                      else
                          voice->schedulePitchUpdate();
                  }
-             } };
+             },
+             &getProcessor().getEditHistory() };
 }
 
 //==============================================================================

@@ -107,7 +107,8 @@ SplineShapeAccess SamplePlayerPage::shapeAccess()
                  // The slot renders the envelope for the sample and shapes it in the background.
                  if (auto* s = slot())
                      s->applySampleShape (shape);
-             } };
+             },
+             &getProcessor().getEditHistory() };
 }
 
 //==============================================================================
@@ -154,6 +155,7 @@ bool SamplePlayerPage::loadEntry (int index, int direction)
     if (s == nullptr || ! juce::isPositiveAndBelow (index, n))
         return false;
 
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     const auto tries = direction == 0 ? 1 : n;
     juce::String problem;
 
@@ -202,6 +204,7 @@ void SamplePlayerPage::openChosen (const juce::File& chosen)
         return;
 
     const auto reference = ThumpData::fromFile (chosen);
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
 
     if (! s->load (reference))
     {
