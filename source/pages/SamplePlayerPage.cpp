@@ -291,11 +291,14 @@ void SamplePlayerPage::textButtonClicked (VorlaTextButton& button)
     }
     else if (&button == &envelopeButton)
     {
+        const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
         s->setUseEnvelope (button.getToggleState());
         updateWidgets();
     }
     else if (&button == &lockButton)
     {
+        // The lock and the tune it snaps are one step.
+        const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
         const auto on = button.getToggleState();
 
         if (auto* p = getProcessor().getParameters()[parameterOffset() + kTuneLockNote])

@@ -63,7 +63,12 @@ void EditHistory::beginEdit()
     if (openEdits++ > 0)
         return;
 
-    openBefore = applying ? nullptr : capture (undoSteps.empty() ? nullptr : undoSteps.back().after);
+    // Writing the document of an instrument not built yet would build it: an edit before the
+    // first prepareToPlay or state load is not recorded.
+    if (applying || ! processor.getEngine().areSlotsBuilt())
+        openBefore = nullptr;
+    else
+        openBefore = capture (undoSteps.empty() ? nullptr : undoSteps.back().after);
 }
 
 void EditHistory::endEdit()

@@ -41,7 +41,9 @@ public:
     ~EditHistory() override;
 
     /** Opens an edit: the document as it is now is what undo restores. Pairs nest; the
-        outermost pair makes one step, and parameter gestures inside it are part of it. */
+        outermost pair makes one step, and parameter gestures inside it are part of it. Edits
+        before the slots are first built are not recorded (writing the document would build
+        them). */
     void beginEdit();
 
     /** Closes an edit: a step is recorded when the document changed. */
