@@ -1,6 +1,7 @@
 // Saving and restoring the plug-in state: the default kit, and a kit of ten sample slots each
 // holding a 2-second stereo sample (embedded in the state). Milliseconds per save or restore, and
-// the state's size in bytes.
+// the state's size in bytes. Then the undo history on the same kits: milliseconds per recorded
+// step and per undo, and the bytes a step adds to the history.
 
 #include "plugin/PluginState.h"
 #include "plugin/StateXml.h"
@@ -153,4 +154,74 @@ void BM_StateParseTenSamples (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes.getSize());
 }
 BENCHMARK (BM_StateParseTenSamples)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+/** Steps of one pattern click each, the history's usual edit: the document before and after
+    it are written and kept. bytesPerStep is what each step adds to the history. */
+void recordSteps (benchmark::State& state, VorlaPulsorAudioProcessor& p)
+{
+    auto& history = p.getEditHistory();
+    auto& sequencer = p.getModel().sequencer;
+    int k = 0;
+
+    for (auto _ : state)
+    {
+        const EditHistory::ScopedEdit edit (history);
+        sequencer.setTrig (k, ! sequencer.trig (k));
+        k = (k + 1) % SequencerSettings::kNumSteps;
+    }
+
+    state.counters["steps"] = history.getNumUndoSteps();
+    state.counters["bytesPerStep"] = history.getNumUndoSteps() > 0 ? (double) history.getBytesHeld() / history.getNumUndoSteps() : 0.0;
+}
+
+/** An undo of such a step: the document before it is loaded through the kit gate. */
+void undoSteps (benchmark::State& state, VorlaPulsorAudioProcessor& p)
+{
+    auto& history = p.getEditHistory();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            const EditHistory::ScopedEdit edit (history);
+            p.getModel().sequencer.setTrig (5, ! p.getModel().sequencer.trig (5));
+        }
+        state.ResumeTiming();
+
+        history.undo();
+
+        state.PauseTiming();
+        waitForSampleSlots (p);
+        state.ResumeTiming();
+    }
+}
+
+void BM_EditStepDefaultKit (benchmark::State& state)
+{
+    auto p = preparedProcessor();
+    recordSteps (state, *p);
+}
+BENCHMARK (BM_EditStepDefaultKit)->Unit (benchmark::kMillisecond);
+
+void BM_EditStepTenSamples (benchmark::State& state)
+{
+    auto p = tenSampleKit();
+    recordSteps (state, *p);
+}
+BENCHMARK (BM_EditStepTenSamples)->Unit (benchmark::kMillisecond);
+
+void BM_UndoStepDefaultKit (benchmark::State& state)
+{
+    auto p = preparedProcessor();
+    undoSteps (state, *p);
+}
+BENCHMARK (BM_UndoStepDefaultKit)->Unit (benchmark::kMillisecond);
+
+void BM_UndoStepTenSamples (benchmark::State& state)
+{
+    auto p = tenSampleKit();
+    undoSteps (state, *p);
+}
+BENCHMARK (BM_UndoStepTenSamples)->Unit (benchmark::kMillisecond);
 } // namespace

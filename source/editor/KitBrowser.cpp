@@ -68,7 +68,11 @@ bool KitBrowser::load (const KitLibrary::Kit& kit)
 LibraryBrowser::Entry KitBrowser::entryOf (const KitLibrary::Kit& kit) const
 {
     auto* owner = &processor;
-    return { kit.name, kit.isFactory(), [owner, kit] { return KitLibrary::loadKit (*owner, kit); } };
+    return { kit.name, kit.isFactory(), [owner, kit]
+             {
+                 const EditHistory::ScopedEdit edit (owner->getEditHistory());
+                 return KitLibrary::loadKit (*owner, kit);
+             } };
 }
 
 std::vector<LibraryBrowser::Entry> KitBrowser::listEntries() const
@@ -91,6 +95,7 @@ juce::String KitBrowser::loadFrom (const juce::File& file)
     KitLibrary::Kit kit;
     kit.name = file.getFileNameWithoutExtension();
     kit.file = file;
+    const EditHistory::ScopedEdit edit (processor.getEditHistory());
     return KitLibrary::loadKit (processor, kit);
 }
 

@@ -155,6 +155,8 @@ void MixerSection::changeType (int type)
     if (! juce::isPositiveAndBelow (type, typeNames().size()) || processor.getModel().slotTable.type (slot) == type)
         return;
 
+    const EditHistory::ScopedEdit edit (processor.getEditHistory());
+
     // The slot table first, then the engine's type change: it rebuilds the slot and the note
     // map, and the editor retires the slot's page. No parameter is touched.
     processor.getModel().slotTable.setType (slot, type);
@@ -170,6 +172,8 @@ void MixerSection::changeType (int type)
 
 bool MixerSection::playSample (const juce::File& file)
 {
+    // The type change and the load are one step.
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     changeType (DrumType::kSample);
 
     // The type change rebuilt the slot on this thread: its sample player is there now.
@@ -179,6 +183,7 @@ bool MixerSection::playSample (const juce::File& file)
 
 void MixerSection::changeGroup (int group)
 {
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     getProcessor().getEngine().getRenderEntry (getSlotIndex()).toGroup2.store (group != 0 ? 1 : 0);
 
     // The routing lines are part of the mixer's background.

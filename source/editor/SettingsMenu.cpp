@@ -23,9 +23,24 @@ juce::String webAddress()
     return PULSOR_WEB_ADDRESS;
 }
 
-juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap)
+juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap,
+                        const EditHistory& history)
 {
     juce::PopupMenu menu;
+
+    juce::PopupMenu::Item undo ("undo");
+    undo.itemID = kUndo;
+    undo.isEnabled = history.canUndo();
+    undo.shortcutKeyDescription = "Ctrl+Z";
+    menu.addItem (undo);
+
+    juce::PopupMenu::Item redo ("redo");
+    redo.itemID = kRedo;
+    redo.isEnabled = history.canRedo();
+    redo.shortcutKeyDescription = "Ctrl+Shift+Z";
+    menu.addItem (redo);
+    menu.addSeparator();
+
     menu.addItem (kVelocitySensitive, "Velocity-sensitive mode", true, settings.isVelocitySensitive());
 
     juce::PopupMenu knobMode;
@@ -100,6 +115,14 @@ void handleResult (int id, VorlaPulsorAudioProcessorEditor& editor)
             settings.setValue (PropertyProxy::kThinLineKnobs, lookAndFeel.drawsThinLineKnobs() ? 0 : 1);
             lookAndFeel.setThinLineKnobs (settings.getThinLineKnobs().value_or (true));
             break;
+
+        case kUndo:
+            editor.getProcessor().getEditHistory().undo();
+            return;
+
+        case kRedo:
+            editor.getProcessor().getEditHistory().redo();
+            return;
 
         case kClassicNoteMap:
         case kGeneralMidiNoteMap:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NoteMap.h"
+#include "plugin/EditHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,8 @@ class VorlaPulsorAudioProcessorEditor;
     panel) and the window size. Each choice is stored in the settings file at once and
     announced with event 1010, on which every page and the editor take it up; a size goes to the
     editor as event 1022. Beside them, the instance's note map (classic or General MIDI), which
-    the instance's state keeps. Message thread.
+    the instance's state keeps; and above them undo and redo of the instance's edits. Message
+    thread.
 */
 namespace SettingsMenu
 {
@@ -28,6 +30,8 @@ enum ItemIds
     kWebPage = 20,
     kClassicNoteMap = 30,
     kGeneralMidiNoteMap = 31,
+    kUndo = 40,
+    kRedo = 41,
     kFirstColourScheme = 100, // to 108
     kGuiSizeBase = 300        // + percent
 };
@@ -35,8 +39,10 @@ enum ItemIds
 /** The product's web page, or empty when the build names none. */
 juce::String webAddress();
 
-/** The menu as the settings are now, the current entries ticked. */
-juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap);
+/** The menu as the settings are now, the current entries ticked; undo and redo greyed when
+    the history has nothing to offer. */
+juce::PopupMenu create (const PropertyProxy& settings, const CalderLookAndFeel& lookAndFeel, NoteMap::Kind noteMap,
+                        const EditHistory& history);
 
 /** Carries out the item chosen (0: dismissed, nothing happens). */
 void handleResult (int id, VorlaPulsorAudioProcessorEditor& editor);

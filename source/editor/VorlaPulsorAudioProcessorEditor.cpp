@@ -99,6 +99,9 @@ VorlaPulsorAudioProcessorEditor::VorlaPulsorAudioProcessorEditor (VorlaPulsorAud
     getConstrainer()->setFixedAspectRatio ((double) kWidth / (double) kHeight);
     setResizable (true, true);
 
+    // A click anywhere in the window gives it the keys, for undo and redo.
+    setWantsKeyboardFocus (true);
+
     applyingSize = false;
     applyGuiSize();
     startTimer (kTimerIntervalMs);
@@ -195,6 +198,35 @@ bool VorlaPulsorAudioProcessorEditor::dropFile (const juce::File& file, juce::Po
 
     const auto row = mixerPage->rowAt (mixerPage->getLocalPoint (this, position));
     return row >= 0 && mixerPage->getRow (row).playSample (file);
+}
+
+bool VorlaPulsorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    auto& history = processor.getEditHistory();
+    const auto code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (code == 'z')
+    {
+        if (mods.isShiftDown())
+            history.redo();
+        else
+            history.undo();
+
+        return true;
+    }
+
+    if (code == 'y' && ! mods.isShiftDown())
+    {
+        history.redo();
+        return true;
+    }
+
+    return false;
 }
 
 void VorlaPulsorAudioProcessorEditor::resized()
@@ -381,7 +413,7 @@ void VorlaPulsorAudioProcessorEditor::hideSequencerPage()
 void VorlaPulsorAudioProcessorEditor::showSettingsMenu (juce::Component& page, juce::Point<int> at)
 {
     // The page as target gives the menu the window's scale; it opens where the click was.
-    SettingsMenu::create (settings, lookAndFeel, processor.getModel().noteMap.load())
+    SettingsMenu::create (settings, lookAndFeel, processor.getModel().noteMap.load(), processor.getEditHistory())
         .showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (&page)
                             .withTargetScreenArea ({ at.x, at.y, 1, 1 }),

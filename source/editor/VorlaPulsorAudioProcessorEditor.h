@@ -87,6 +87,9 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** Ctrl+Z undoes the instance's last edit; Ctrl+Shift+Z and Ctrl+Y redo. */
+    bool keyPressed (const juce::KeyPress& key) override;
     void onEvent (int id, int value) override;
 
 private:

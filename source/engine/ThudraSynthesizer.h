@@ -100,6 +100,9 @@ public:
         over it. Message thread. */
     void clearPendingRebuild() noexcept { slotsDirty = false; }
 
+    /** The slots have been built once (by rebuildSlotsIfNeeded or a loaded state). Any thread. */
+    bool areSlotsBuilt() const noexcept { return ! slotsDirty.load(); }
+
     /** Gives slot i the type the slot table holds. Message thread. */
     void rebuildSlot (int slot);
 

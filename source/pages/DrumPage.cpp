@@ -238,6 +238,7 @@ void GrainDrumPage::thumpChosen (ThumpChooserMultiChoice& c)
         return;
 
     // Returns at once: the worker builds the texture, the other textures of the slot follow.
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     grain->loadSource (*record);
     grainView->refresh();
 }

@@ -164,6 +164,7 @@ void MainGuiPage::thumpDecoded (std::shared_ptr<const ThumpSamples> samples, con
         return;
     }
 
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     player->loadDecoded (samples, record);
     getAggregator()->publish (EventIds::kParamChanged, 0);
     getProcessor().getEngine().refreshSlot (getSlotIndex());

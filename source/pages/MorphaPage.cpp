@@ -94,7 +94,8 @@ SplineShapeAccess MorphaPage::shapeAccess (bool amplitude)
                      else
                          voice->schedulePitchUpdate();
                  }
-             } };
+             },
+             &getProcessor().getEditHistory() };
 }
 
 //==============================================================================

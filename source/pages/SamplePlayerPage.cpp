@@ -102,7 +102,8 @@ SplineShapeAccess SamplePlayerPage::shapeAccess()
                  // The slot renders the envelope for the sample and shapes it in the background.
                  if (auto* s = slot())
                      s->applySampleShape (shape);
-             } };
+             },
+             &getProcessor().getEditHistory() };
 }
 
 //==============================================================================
@@ -149,6 +150,7 @@ bool SamplePlayerPage::loadEntry (int index, int direction)
     if (s == nullptr || ! juce::isPositiveAndBelow (index, n))
         return false;
 
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     const auto tries = direction == 0 ? 1 : n;
     juce::String problem;
 
@@ -229,6 +231,7 @@ void SamplePlayerPage::openChosen (const juce::File& chosen)
         return;
 
     const auto reference = ThumpData::fromFile (chosen);
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
 
     if (! s->load (reference))
     {
@@ -314,11 +317,14 @@ void SamplePlayerPage::textButtonClicked (VorlaTextButton& button)
     }
     else if (&button == &envelopeButton)
     {
+        const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
         s->setUseEnvelope (button.getToggleState());
         updateWidgets();
     }
     else if (&button == &lockButton)
     {
+        // The lock and the tune it snaps are one step.
+        const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
         const auto on = button.getToggleState();
 
         if (auto* p = getProcessor().getParameters()[parameterOffset() + kTuneLockNote])

@@ -111,6 +111,7 @@ void SequencerButtonLine::mouseDown (const juce::MouseEvent& e)
     if (step < 0)
         return;
 
+    const EditHistory::ScopedEdit edit (grid.getProcessor().getEditHistory());
     grid.getGrid().toggle (slot, row, step);
 
     // A hi-hat's other row may have gone off too.
@@ -304,6 +305,7 @@ bool SequencerComponet::pastePattern()
     if (! clipboard.has_value())
         return false;
 
+    const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
     grid.setGrid (*clipboard);
     repaintLines();
     return true;

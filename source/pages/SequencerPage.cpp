@@ -48,12 +48,20 @@ SequencerPage::SequencerPage (VorlaPulsorAudioProcessorEditor& e)
         addAndMakeVisible (c);
 
     const juce::StringArray playModes { "one shot", "loop" };
-    playModeChoice = &addChoiceWithCallback (0, playModes, playModes, [this] (MultiChoice& c)
-                                             { settings().sequencerType.store (c.getShownIndex(), std::memory_order_relaxed); });
+    playModeChoice = &addChoiceWithCallback (0, playModes, playModes,
+                                             [this] (MultiChoice& c)
+                                             {
+                                                 const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
+                                                 settings().sequencerType.store (c.getShownIndex(), std::memory_order_relaxed);
+                                             });
 
     shuffleKnob = &addKnobWithCallback (kShuffleX, 0, {}, {}, 0.0, kShuffleSize);
     shuffleKnob->setDefaultValue (0.0);
     shuffleKnob->onValueChange = [this] { settings().sequencerShuffle.store ((float) shuffleKnob->getValue(), std::memory_order_relaxed); };
+
+    // A drag of the shuffle is one step, as a parameter's is.
+    shuffleKnob->onDragStart = [this] { shuffleDrag.emplace (getProcessor().getEditHistory()); };
+    shuffleKnob->onDragEnd = [this] { shuffleDrag.reset(); };
 
     for (auto id : { EventIds::kStateLoaded, EventIds::kSlotTypesChanged })
         subscribeTo (id);
@@ -146,6 +154,7 @@ void SequencerPage::textButtonClicked (VorlaTextButton& button)
 {
     if (&button == &sequencerModeButton)
     {
+        const EditHistory::ScopedEdit edit (getProcessor().getEditHistory());
         settings().sequencerMode = button.getToggleState();
     }
     else if (&button == &autoplayButton)

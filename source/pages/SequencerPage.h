@@ -3,6 +3,9 @@
 #include "SequencerComponet.h"
 #include "editor/VorlaTextButton.h"
 #include "editor/VorlaTextMultiButton.h"
+#include "plugin/EditHistory.h"
+
+#include <optional>
 
 /**
     The full-window sequencer view (1000 × 600): the grid of the displayed pattern with its
@@ -58,4 +61,5 @@ private:
     VorlaTextButton autoplayButton, copyButton, pasteButton, sequencerModeButton, mainPageButton;
     MultiChoice* playModeChoice = nullptr;
     VorlaJuceKnob* shuffleKnob = nullptr;
+    std::optional<EditHistory::ScopedEdit> shuffleDrag;
 };

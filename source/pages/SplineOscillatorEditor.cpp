@@ -165,6 +165,12 @@ void SplineOscillatorEditor::writeBackIfVisible()
         writeBack();
 }
 
+void SplineOscillatorEditor::beginGesture()
+{
+    if (access.history != nullptr && ! gesture.has_value())
+        gesture.emplace (*access.history);
+}
+
 void SplineOscillatorEditor::edited()
 {
     writeBack();
@@ -197,6 +203,7 @@ juce::PopupMenu SplineOscillatorEditor::createPointMenu (Target t) const
 
 void SplineOscillatorEditor::handlePointMenuResult (Target t, int id)
 {
+    beginGesture();
     auto changed = false;
 
     switch (id)
@@ -214,6 +221,8 @@ void SplineOscillatorEditor::handlePointMenuResult (Target t, int id)
         pressedHandle.reset();
         edited();
     }
+
+    gesture.reset();
 }
 
 juce::PopupMenu SplineOscillatorEditor::createEditorMenu()
@@ -226,6 +235,8 @@ juce::PopupMenu SplineOscillatorEditor::createEditorMenu()
 
 void SplineOscillatorEditor::handleEditorMenuResult (int id)
 {
+    beginGesture();
+
     if (id == kNormalise)
     {
         if (chain.normalise())
@@ -236,6 +247,8 @@ void SplineOscillatorEditor::handleEditorMenuResult (int id)
         chain.randomise (ClassicRand::thisThread());
         edited();
     }
+
+    gesture.reset();
 }
 
 void SplineOscillatorEditor::showMenu (juce::PopupMenu menu, juce::Point<int> at, std::function<void (int)> onResult)
@@ -268,6 +281,9 @@ void SplineOscillatorEditor::mouseExit (const juce::MouseEvent&)
 
 void SplineOscillatorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    if (! e.mods.isPopupMenu())
+        beginGesture();
+
     hovered = true;
     hoveredHandle = hitTest (e.position);
 
@@ -324,6 +340,7 @@ void SplineOscillatorEditor::mouseDrag (const juce::MouseEvent& e)
 
 void SplineOscillatorEditor::mouseUp (const juce::MouseEvent& e)
 {
+    gesture.reset();
     barDrag.reset();
     hovered = true;
     hoveredHandle = hitTest (e.position);

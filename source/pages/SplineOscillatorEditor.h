@@ -2,6 +2,7 @@
 
 #include "SplinePointChain.h"
 #include "editor/Colorable.h"
+#include "plugin/EditHistory.h"
 
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ struct SplineShapeAccess
 {
     std::function<SplineShape()> read;
     std::function<void (const SplineShape&)> write;
+
+    /** Where a press-drag-release and a menu's edit each become one undoable step; none when
+        null. */
+    EditHistory* history = nullptr;
 };
 
 /**
@@ -144,6 +149,7 @@ private:
     juce::Rectangle<float> barOf (SplinePointChain::Target target) const;
     void edited();
     void writeBackIfVisible();
+    void beginGesture();
     void showMenu (juce::PopupMenu menu, juce::Point<int> screenPosition, std::function<void (int)> onResult);
 
     void paintBars (juce::Graphics&) const;
@@ -165,6 +171,9 @@ private:
     std::optional<BarDrag> barDrag;
 
     UpdateParamsFromPointsTimer writeBackTimer;
+
+    // Open from a press to its release, or around a menu's edit.
+    std::optional<EditHistory::ScopedEdit> gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SplineOscillatorEditor)
 };

@@ -150,6 +150,7 @@ VorlaPulsorAudioProcessor::VorlaPulsorAudioProcessor()
 
     subscribeTo (EventIds::kSlotTypesChanged);
     model.slotTable.recomputeFirstNotes();
+    editHistory = std::make_unique<EditHistory> (*this);
     startTimer (kProcessorTimerMs);
 }
 
@@ -157,6 +158,7 @@ VorlaPulsorAudioProcessor::~VorlaPulsorAudioProcessor()
 {
     stopListening();
     stopTimer();
+    editHistory.reset();
 
     {
         const juce::ScopedLock sl (processorLock);
@@ -473,7 +475,9 @@ void VorlaPulsorAudioProcessor::setCurrentProgram (int index)
         return;
     }
 
-    programs->load (*this, index);
+    // The host chose another kit: the editor's steps were made on the one it replaced.
+    if (programs->load (*this, index))
+        editHistory->clear();
 }
 
 const juce::String VorlaPulsorAudioProcessor::getProgramName (int index)
@@ -514,7 +518,8 @@ void VorlaPulsorAudioProcessor::setKitName (const juce::String& name)
 
 bool VorlaPulsorAudioProcessor::replaceSlotSound (int slot, const void* data, size_t sizeInBytes, const juce::String& name)
 {
-    // The slot hands its textures over once it stands.
+    // One step of the edit history, name and all; the slot hands its textures over once it stands.
+    const EditHistory::ScopedEdit edit (getEditHistory());
     const BackgroundWorker::ScopedHold hold (model.worker.get());
 
     if (! PluginState::readSlot (*this, slot, data, sizeInBytes))
@@ -579,5 +584,9 @@ void VorlaPulsorAudioProcessor::setStateInformation (const void* data, int sizeI
     {
         stateBuildsPending = true;
         parameterNamesChanged();
+
+        // The host replaced the instrument (a project opened, or the host's own undo): steps
+        // made on the one before would undo into another project.
+        editHistory->clear();
     }
 }

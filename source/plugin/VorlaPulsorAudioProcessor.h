@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "OutputGuard.h"
 #include "core/EventAggregator.h"
 #include "core/InstrumentModel.h"
@@ -156,6 +157,10 @@ public:
     ThudraSynthesizer& getEngine() noexcept { return *engine; }
     OutputGuard& getOutputGuard() noexcept { return outputGuard; }
 
+    /** The undo history of the edits made in the editor; a state the host loads clears it.
+        Message thread. */
+    EditHistory& getEditHistory() noexcept { return *editHistory; }
+
     /** Held while the processor is built and torn down and while an editor attaches. */
     juce::CriticalSection processorLock;
 
@@ -194,6 +199,8 @@ private:
 
     juce::String kitName;
     std::array<juce::String, kNumUserSlots> slotSoundNames;
+
+    std::unique_ptr<EditHistory> editHistory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaPulsorAudioProcessor)
 };

@@ -252,7 +252,7 @@ TEST_F (Mixer, TheMenuTicksTheCurrentSettings)
     auto& e = open();
     e.getSettings().setValue (PropertyProxy::kColourScheme, 3);
     e.getSettings().setValue (PropertyProxy::kGuiSize, 150);
-    const auto menu = SettingsMenu::create (e.getSettings(), e.getCalder(), NoteMap::Kind::generalMidi);
+    const auto menu = SettingsMenu::create (e.getSettings(), e.getCalder(), NoteMap::Kind::generalMidi, processor.getEditHistory());
 
     juce::StringArray ticked, top;
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
@@ -267,7 +267,7 @@ TEST_F (Mixer, TheMenuTicksTheCurrentSettings)
         if (! it.getItem().isSeparator)
             top.add (it.getItem().text);
 
-    EXPECT_EQ (top.joinIntoString ("|"), "Velocity-sensitive mode|knob mode|3d look|thin knob line|color schema|note map|about VorlaPulsor2|gui size");
+    EXPECT_EQ (top.joinIntoString ("|"), "undo|redo|Velocity-sensitive mode|knob mode|3d look|thin knob line|color schema|note map|about VorlaPulsor2|gui size");
     EXPECT_EQ (ticked.joinIntoString ("|"), "Use left-right/up-down dragging|3d look|thin knob line|night jade|General MIDI|150%");
 }
 
