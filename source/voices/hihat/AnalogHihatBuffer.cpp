@@ -107,17 +107,6 @@ void AnalogHihatBuffer::updateCoefficients (bool force) noexcept
     }
 }
 
-bool AnalogHihatBuffer::prepareBlock (int count, int channels, std::uint64_t& lastRead) noexcept
-{
-    const auto fresh = ! stale && lastRead != generation && count == renderedCount && channels <= renderedChannels;
-
-    if (! fresh && ! renderBank (count, channels))
-        return false;
-
-    lastRead = generation;
-    return true;
-}
-
 bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
 {
     using namespace HiHatParameters;
@@ -168,10 +157,6 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
     if (noiseAmount > kNoiseThreshold)
         addNoise (channels, count, static_cast<float> (noiseAmount * 0.5));
 
-    ++generation;
-    stale = false;
-    renderedCount = count;
-    renderedChannels = channels;
     busy.store (false, std::memory_order_release);
     return true;
 }
