@@ -92,9 +92,16 @@ void SequencerClock::endPatternIfDue (double s, bool hostIsPlaying) noexcept
     const auto autoplay = settings.autoplay.load (std::memory_order_relaxed);
 
     if (autoplay && ! hostIsPlaying)
+    {
         recomputeShuffle (s);
+    }
     else if (settings.sequencerType.load (std::memory_order_relaxed) != 1)
+    {
+        // A one-shot pattern ends where it stopped: at its end, not back at its start.
         running = false;
+        position = kStepsPerPattern;
+        return;
+    }
 
     nextStep -= SequencerSettings::kStepsPerPattern;
     position = getPosition() - kStepsPerPattern;

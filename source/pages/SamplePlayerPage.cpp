@@ -342,7 +342,8 @@ void SamplePlayerPage::updateWidgets()
 
     if (s != nullptr)
     {
-        const auto current = loaded ? s->getCurrentReference() : ThumpData();
+        const auto missing = ! loaded && s->isMissing();
+        const auto current = loaded || missing ? s->getCurrentReference() : ThumpData();
 
         for (auto& path : s->getBrowseList())
         {
@@ -356,6 +357,13 @@ void SamplePlayerPage::updateWidgets()
         {
             shownIndex = (int) records.size();
             records.push_back (current);
+        }
+
+        // A file a state named that is not here: named, and marked as missing.
+        if (missing)
+        {
+            shownIndex = (int) records.size();
+            records.push_back (ThumpData().withName (current.getName() + " (missing)"));
         }
     }
 

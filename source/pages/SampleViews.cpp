@@ -37,6 +37,16 @@ MainWaveShower::ReadResult SamplePlayerWaveShower::readWave (WaveData& data)
     return ReadResult::ready;
 }
 
+juce::String SamplePlayerWaveShower::emptyText() const
+{
+    auto* slot = getProcessor().getEngine().getSlot (getSlotIndex()).getContentsAs<SampleSlot>();
+
+    if (slot != nullptr && slot->isMissing())
+        return "missing: " + slot->getSamplePath();
+
+    return "Please load a sample";
+}
+
 juce::Rectangle<int> SamplePlayerWaveShower::durationArea() const
 {
     return { getWidth() - kDurationWidth - 5, getHeight() - 15, kDurationWidth, 10 };

@@ -7,7 +7,8 @@ class VorlaPulsorAudioProcessor;
 
 /**
     The loaded sample of a sample-player slot as a waveform line, with its length in the
-    corner, or "Please load a sample" while the slot has none; "Save to WAV" writes the loaded
+    corner, or "Please load a sample" while the slot has none (the path of a missing one, for a
+    sample a project names that is not here); "Save to WAV" writes the loaded
     sample. The sample is immutable once loaded, so reading it never waits. Message thread.
 */
 class SamplePlayerWaveShower : public MainWaveShower
@@ -17,7 +18,7 @@ public:
 
 protected:
     ReadResult readWave (WaveData& data) override;
-    juce::String emptyText() const override { return "Please load a sample"; }
+    juce::String emptyText() const override;
 
     /** Bottom right: the envelope drawn over the view starts and ends at the top. */
     juce::Rectangle<int> durationArea() const override;

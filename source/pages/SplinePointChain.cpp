@@ -59,9 +59,13 @@ SplinePointChain::Point SplinePointChain::linearAt (double x, double y)
     return p;
 }
 
-std::optional<SplinePointChain> SplinePointChain::fromShape (const SplineShape& shape)
+std::optional<SplinePointChain> SplinePointChain::fromShape (const SplineShape& stored)
 {
-    if (! isValid (shape))
+    // Read with its values clamped, as the curve builders read it.
+    auto shape = stored;
+    clampValues (shape);
+
+    if (! startsACurve (shape))
         return {};
 
     std::vector<Point> read;

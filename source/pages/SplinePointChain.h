@@ -79,10 +79,10 @@ public:
     /** The default shape. */
     SplinePointChain();
 
-    /** The chain a stored shape holds, or nothing when the shape is not usable (records 0 and 1
-        present, distinct x, every value in 0..1: SplineFormat::isValid). Points are read
-        until one reaches the right edge, record 15, or a record that is not a segment; points
-        that do not rise in x are dropped and the last one is put on the right edge. */
+    /** The chain a stored shape holds, its values clamped into 0..1, or nothing when it does not
+        start a curve (SplineFormat::startsACurve). Points are read until one reaches the right
+        edge, record 15, or a record that is not a segment; points that do not rise in x are
+        dropped and the last one is put on the right edge. */
     static std::optional<SplinePointChain> fromShape (const SplineShape& shape);
 
     /** The stored shape: one record per point, the rest marked unused, every used value

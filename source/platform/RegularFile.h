@@ -14,6 +14,10 @@
 */
 namespace RegularFile
 {
+/** Audio files larger than this are not opened by any loader (only their first seconds or
+    minutes are used anyway). */
+constexpr juce::int64 kMaxAudioFileBytes = (juce::int64) 512 * 1024 * 1024;
+
 /** A stream over the file at path, or nullptr when it is not an absolute path naming a
     readable regular file of at most maxBytes. */
 std::unique_ptr<juce::InputStream> open (const juce::String& path, juce::int64 maxBytes);

@@ -446,8 +446,10 @@ private:
 
     bool bytes (std::string_view prefix, size_t maxBytes, juce::MemoryBlock& destination) const override
     {
+        // Compared in groups of four characters (three bytes), so that no limit overflows.
         const auto* value = rootAttribute (Key (prefix, slot));
-        return value != nullptr && value->size() <= Base64Text::encodedLength (maxBytes) && Base64Text::decode (*value, destination);
+        const auto maxGroups = maxBytes / 3 + (maxBytes % 3 != 0 ? 1 : 0);
+        return value != nullptr && value->size() / 4 <= maxGroups && Base64Text::decode (*value, destination);
     }
 
     bool readShape (std::string_view prefix, SplineShape& shape) const override

@@ -41,8 +41,16 @@ void appendUtf8 (std::string& out, juce::juce_wchar c)
     }
 }
 
-/** Escapes a value for a double-quoted attribute. Characters XML cannot carry as they are
-    (controls) become numeric references; code points no text may hold become U+FFFD. */
+void appendReference (std::string& out, juce::juce_wchar c)
+{
+    out += "&#";
+    out += std::to_string (static_cast<uint32_t> (c));
+    out += ';';
+}
+
+/** Escapes a value for a double-quoted attribute. Controls and every character above ASCII
+    become numeric references, so the document is plain ASCII and reads the same in readers that
+    take the bytes as 8-bit text; code points no text may hold become U+FFFD. */
 void appendEscaped (std::string& out, const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -57,16 +65,11 @@ void appendEscaped (std::string& out, const juce::String& text)
             case '"': out += "&quot;"; break;
 
             default:
-                if (c < 0x20)
-                {
-                    out += "&#";
-                    out += std::to_string (static_cast<int> (c));
-                    out += ';';
-                }
+                if (c < 0x20 || c >= 0x80)
+                    appendReference (out, (c > kMaxCodePoint || isSurrogate (c)) ? kReplacementCharacter : c);
                 else
-                {
-                    appendUtf8 (out, (c > kMaxCodePoint || isSurrogate (c)) ? kReplacementCharacter : c);
-                }
+                    out += static_cast<char> (c);
+
                 break;
         }
     }

@@ -13,8 +13,9 @@
     on lines of their own. Attributes are appended as they come (the writer never searches for
     an existing one), so a document of thousands of attributes is written in linear time.
 
-    Values are escaped as XML requires; every text a juce::String can hold reads back unchanged
-    through StateXmlDocument. Any thread; one writer per document.
+    Values are escaped as XML requires, and characters above ASCII are written as numeric
+    references, so the text is plain ASCII; every text a juce::String can hold reads back
+    unchanged through StateXmlDocument. Any thread; one writer per document.
 */
 class StateXmlWriter
 {

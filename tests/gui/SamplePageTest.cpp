@@ -178,6 +178,27 @@ TEST_F (SamplePageTest, FilesThatDoNotLoadSayWhyAndChangeNothing)
     EXPECT_EQ (p.getChooser().getSelectedText(), "quiet");
 }
 
+TEST_F (SamplePageTest, AMissingSampleIsNamedAndMarkedUntilAnotherLoads)
+{
+    // A project saved on another machine: its sample's path names nothing here.
+    auto xml = juce::XmlDocument::parse (state().toString());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("param_thump_path_sample_0", "/studio/kits/Snappy Rim.wav");
+    const auto text = xml->toString();
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    ASSERT_TRUE (slot().isMissing());
+
+    auto& p = open();
+    EXPECT_EQ (p.getChooser().getSelectedText(), "Snappy Rim (missing)");
+    EXPECT_FALSE (p.getEnvelopeButton().isEnabled());
+    GuiHarness::writePng (GuiHarness::snapshot (p), "sample-page-missing");
+
+    p.openChosen (files.wav ("here.wav", 4410));
+    EXPECT_FALSE (slot().isMissing());
+    EXPECT_EQ (p.getChooser().getSelectedText(), "here");
+    EXPECT_EQ (p.getChooser().getItemCount(), 1) << "the missing sample leaves the list";
+}
+
 TEST_F (SamplePageTest, TheWaveViewSavesTheLoadedSampleAndNothingBeforeOne)
 {
     auto& p = open();

@@ -78,18 +78,25 @@ TEST (SplinePointChain, DefaultShapeReadsBackAndWritesTheDefaultRecords)
     EXPECT_EQ (written, defaultShape());
 }
 
-TEST (SplinePointChain, UnusableShapesAreRefusedAndDisorderedPointsDropped)
+TEST (SplinePointChain, ShapesWithoutAStartAreRefusedValuesClampedAndDisorderedPointsDropped)
 {
     SplineShape empty {};
     EXPECT_FALSE (SplinePointChain::fromShape (empty));
 
+    auto sameX = defaultShape();
+    sameX[(size_t) SplineFormat::index (1, SplineFormat::kX)] = 0.0;
+    EXPECT_FALSE (SplinePointChain::fromShape (sameX));
+
+    // One value out of range or no number: the shape is kept, that value clamped.
     auto outOfRange = defaultShape();
     outOfRange[(size_t) SplineFormat::index (1, SplineFormat::kY)] = 1.5;
-    EXPECT_FALSE (SplinePointChain::fromShape (outOfRange));
-
-    auto notANumber = defaultShape();
-    notANumber[(size_t) SplineFormat::index (2, SplineFormat::kCp1Y)] = std::nan ("");
-    EXPECT_FALSE (SplinePointChain::fromShape (notANumber));
+    outOfRange[(size_t) SplineFormat::index (2, SplineFormat::kCp1Y)] = std::nan ("");
+    const auto clamped = SplinePointChain::fromShape (outOfRange);
+    ASSERT_TRUE (clamped);
+    EXPECT_EQ (typesOf (*clamped), "SLC");
+    EXPECT_EQ ((*clamped)[1].y, 1.0);
+    EXPECT_EQ ((*clamped)[2].cp1y, 0.0);
+    EXPECT_EQ ((*clamped)[2].cp2y, 0.95);
 
     // A point that falls back is left out; the last one read ends on the right edge.
     auto disordered = defaultShape();

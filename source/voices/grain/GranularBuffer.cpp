@@ -1,6 +1,7 @@
 #include "GranularBuffer.h"
 
 #include "platform/ClassicRand.h"
+#include "platform/RegularFile.h"
 #include "voices/thump/ThumpCatalogue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -223,20 +224,17 @@ bool GranularBuffer::readSource (const ThumpData& record, std::vector<float>& so
         return readChannelZero (reader.get(), (juce::int64) record.getSize(), source);
     }
 
-    const auto& path = record.getPath();
-
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
-
     const juce::ScopedLock sl (fileLoadLock());
-    const juce::File file (path);
-    auto stream = file.createInputStream();
+
+    // A path may come from a saved state: a pipe or a device there must not block the build.
+    auto stream = RegularFile::open (record.getPath(), RegularFile::kMaxAudioFileBytes);
 
     if (stream == nullptr)
         return false;
 
+    const auto fileBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
-    return readChannelZero (reader.get(), file.getSize(), source);
+    return readChannelZero (reader.get(), fileBytes, source);
 }
 
 void GranularBuffer::buildOn (std::shared_ptr<BackgroundWorker> backgroundWorker)

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int kWavBitsPerSample = 32; // float: the frames exactly as the slot uses them
-
 bool isPlausible (const juce::AudioFormatReader& reader)
 {
     if (reader.numChannels < 1 || reader.numChannels > (unsigned int) SampleLoader::kMaxFileChannels)
@@ -40,17 +38,42 @@ void sanitise (juce::AudioBuffer<float>& buffer)
     }
 }
 
-/** The file's own bytes when the slot uses all of it (no frame or channel cut, small enough),
-    else the frames the slot uses, encoded. */
-std::shared_ptr<const juce::MemoryBlock> stateBytesFor (const SampleLoader::Decoded& decoded,
-                                                        std::shared_ptr<const juce::MemoryBlock> original)
+/** JUCE's WAV writer takes these depths; a file of another (a 20-bit FLAC) keeps every bit
+    at the next one up. */
+int wavDepthFor (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    const auto keepsDepth = name.startsWith ("WAV") || name.startsWith ("AIFF") || name.startsWith ("FLAC");
+
+    if (! keepsDepth)
+        return 16;
+
+    for (auto bits : { 8, 16, 24 })
+        if ((int) reader.bitsPerSample <= bits)
+            return bits;
+
+    return 32;
+}
+
+/** Whether a state can embed the file's own bytes: a WAV (every reader of states decodes WAV
+    only) whose frames the slot uses all of, small enough. */
+bool embedsAsItIs (const SampleLoader::Decoded& decoded, size_t fileBytes)
 {
     using namespace SampleLoader;
 
-    const auto usesAll = original != nullptr && (juce::int64) original->getSize() <= kMaxEmbeddedBytes
-                         && decoded.fileFrames <= kMaxFrames && decoded.fileChannels <= kMaxChannels;
+    return decoded.isWav && (juce::int64) fileBytes <= kMaxEmbeddedBytes && decoded.fileFrames <= kMaxFrames
+           && decoded.fileChannels <= kMaxChannels;
+}
 
-    return usesAll ? original : encodeWav (decoded.frames, decoded.rate);
+/** The file's own bytes when a state can embed them, else the frames the slot uses, as a WAV
+    at the file's depth. */
+std::shared_ptr<const juce::MemoryBlock> stateBytesFor (const SampleLoader::Decoded& decoded,
+                                                        std::shared_ptr<const juce::MemoryBlock> original)
+{
+    if (original != nullptr && embedsAsItIs (decoded, original->getSize()))
+        return original;
+
+    return SampleLoader::encodeWav (decoded.frames, decoded.rate, decoded.wavBitsPerSample);
 }
 
 std::shared_ptr<const RawSample> build (const SampleLoader::Decoded& decoded,
@@ -90,6 +113,8 @@ std::optional<Decoded> decode (std::unique_ptr<juce::InputStream> stream)
     decoded.rate = reader->sampleRate;
     decoded.fileChannels = (int) reader->numChannels;
     decoded.fileFrames = reader->lengthInSamples;
+    decoded.isWav = reader->getFormatName().startsWith ("WAV");
+    decoded.wavBitsPerSample = wavDepthFor (*reader);
 
     const auto count = (int) juce::jmin (reader->lengthInSamples, (juce::int64) kMaxFrames);
     const auto channels = juce::jmin (decoded.fileChannels, kMaxChannels);
@@ -142,11 +167,12 @@ juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& frames, do
     return result;
 }
 
-std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<float>& frames, double rate)
+std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<float>& frames, double rate, int bitsPerSample)
 {
     const auto headerRate = std::round (rate);
 
-    if (! (headerRate >= 1.0 && headerRate <= (double) std::numeric_limits<int>::max()) || frames.getNumChannels() == 0)
+    if (! (headerRate >= 1.0 && headerRate <= (double) std::numeric_limits<int>::max()) || frames.getNumChannels() == 0
+        || ! (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32))
         return nullptr;
 
     auto bytes = std::make_shared<juce::MemoryBlock>();
@@ -155,7 +181,7 @@ std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<floa
         wav.createWriterFor (new juce::MemoryOutputStream (*bytes, false),
                              headerRate,
                              (unsigned int) frames.getNumChannels(),
-                             kWavBitsPerSample,
+                             bitsPerSample,
                              {},
                              0));
 
@@ -176,8 +202,12 @@ std::shared_ptr<const RawSample> load (const ThumpData& reference, double target
         if (! decoded)
             return nullptr;
 
-        const auto usesAll = (juce::int64) reference.getSize() <= kMaxEmbeddedBytes;
-        auto bytes = usesAll ? std::make_shared<const juce::MemoryBlock> (reference.getData(), reference.getSize()) : nullptr;
+        std::shared_ptr<const juce::MemoryBlock> bytes;
+
+        if (embedsAsItIs (*decoded, reference.getSize()))
+            bytes = reference.ownsData() ? reference.getOwnedBytes()
+                                         : std::make_shared<const juce::MemoryBlock> (reference.getData(), reference.getSize());
+
         return build (*decoded, targetRate, stateBytesFor (*decoded, std::move (bytes)));
     }
 
@@ -204,7 +234,7 @@ std::shared_ptr<const RawSample> load (const ThumpData& reference, double target
     if (! decoded)
         return nullptr;
 
-    return build (*decoded, targetRate, encodeWav (decoded->frames, decoded->rate));
+    return build (*decoded, targetRate, encodeWav (decoded->frames, decoded->rate, decoded->wavBitsPerSample));
 }
 
 std::shared_ptr<const RawSample> reload (const RawSample& sample, double targetRate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RawSample.h"
+#include "platform/RegularFile.h"
 #include "voices/thump/ThumpData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,9 +34,9 @@ constexpr int kMaxChannels = 2;
 constexpr int kMaxFileChannels = 64;
 
 /** Larger files are not opened. */
-constexpr juce::int64 kMaxFileBytes = (juce::int64) 512 * 1024 * 1024;
+constexpr juce::int64 kMaxFileBytes = RegularFile::kMaxAudioFileBytes;
 
-/** A file at most this large, read whole by the slot, is embedded in states as it is. */
+/** A WAV file at most this large, read whole by the slot, is embedded in states as it is. */
 constexpr juce::int64 kMaxEmbeddedBytes = (juce::int64) 16 * 1024 * 1024;
 
 /** Decoded samples are kept within ±this (and non-finite ones become 0), so a malformed float
@@ -49,6 +50,11 @@ struct Decoded
     double rate = 0.0;
     int fileChannels = 0;
     juce::int64 fileFrames = 0;
+    bool isWav = false;
+
+    /** The depth a WAV holding these frames keeps them at: the file's own (8, 16, 24 or 32 bits,
+        rounded up), 16 for a lossy file, whose decoder has no depth of its own. */
+    int wavBitsPerSample = 16;
 };
 
 /** Decodes the stream with the first format that accepts it. */
@@ -62,10 +68,12 @@ std::optional<Decoded> decode (const void* data, size_t size);
     frame int(k / m) of the source with m = targetRate / sourceRate, cut at kMaxFrames. */
 juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& frames, double sourceRate, double targetRate);
 
-/** The frames as a 32-bit float WAV file, or nullptr if the rate cannot be written. */
-std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<float>& frames, double rate);
+/** The frames as a WAV file of 8, 16 or 24-bit integers or 32-bit floats, or nullptr if the
+    rate or the depth cannot be written. */
+std::shared_ptr<const juce::MemoryBlock> encodeWav (const juce::AudioBuffer<float>& frames, double rate, int bitsPerSample);
 
-/** Loads a reference: its bytes if it carries any, else the file at its path. */
+/** Loads a reference: its bytes if it carries any, else the file at its path. Bytes the
+    reference owns and the state can embed as they are are shared, not copied. */
 std::shared_ptr<const RawSample> load (const ThumpData& reference, double targetRate);
 
 /** Converts a loaded sample's embedded bytes again, for a new rate. */

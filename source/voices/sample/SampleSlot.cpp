@@ -7,6 +7,7 @@
 #include "core/EventIds.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -86,6 +87,20 @@ void SampleSlot::sampleRateChanged()
 
 void SampleSlot::slotTimerTick()
 {
+    if (isMissing())
+    {
+        // Tried again when the file appears or changes, not on every tick.
+        const auto file = SlotStateReader::fileAt (getSamplePath());
+        const auto modified = file.existsAsFile() ? file.getLastModificationTime() : juce::Time();
+
+        if (modified != juce::Time() && modified != missingFileTried)
+        {
+            missingFileTried = modified;
+            retryRequested = true;
+            requestWork();
+        }
+    }
+
     if (pendingShape.load() && isLoaded())
     {
         pendingShape = false;
@@ -170,14 +185,41 @@ bool SampleSlot::loadLocked (const ThumpData& reference, bool force)
 
     refreshCurve (raw->length);
 
+    // An embedded sample is held once: the reference keeps the bytes the state embeds.
+    const auto hasBytes = reference.getData() != nullptr && reference.getSize() > 0;
+    const auto kept = hasBytes ? ThumpData::fromSharedBytes (reference.getName(), raw->stateBytes, reference.getPath()) : reference;
+
     {
         const juce::ScopedLock sl (sampleLock);
         rawSample = raw;
-        currentReference = reference;
+        currentReference = kept;
     }
 
     processLocked (*raw);
     return true;
+}
+
+void SampleSlot::keepMissing (const ThumpData& reference)
+{
+    const juce::ScopedLock wl (workLock);
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+        rawSample = nullptr;
+        currentReference = reference;
+    }
+
+    handoff.publish (nullptr);
+    model.aggregator->publish (EventIds::kRefreshDisplay, 0);
+}
+
+void SampleSlot::retryMissingLocked()
+{
+    if (! isMissing())
+        return;
+
+    if (const auto file = SlotStateReader::fileAt (getCurrentReference().getPath()); file != juce::File())
+        loadLocked (ThumpData::fromFile (file), true);
 }
 
 ThumpData SampleSlot::getCurrentReference() const
@@ -190,6 +232,12 @@ bool SampleSlot::isLoaded() const
 {
     const juce::ScopedLock sl (sampleLock);
     return rawSample != nullptr;
+}
+
+bool SampleSlot::isMissing() const
+{
+    const juce::ScopedLock sl (sampleLock);
+    return rawSample == nullptr && currentReference.getPath().isNotEmpty();
 }
 
 std::shared_ptr<const RawSample> SampleSlot::getRawSample() const
@@ -207,7 +255,7 @@ std::shared_ptr<const juce::MemoryBlock> SampleSlot::getStateBytes() const
 juce::String SampleSlot::getSamplePath() const
 {
     const juce::ScopedLock sl (sampleLock);
-    return rawSample != nullptr ? currentReference.getPath() : juce::String();
+    return currentReference.getPath();
 }
 
 size_t SampleSlot::sampleBytes() const
@@ -244,20 +292,25 @@ void SampleSlot::loadState (SlotStateReader& state)
     const auto* data = state.attribute (kBytesKey);
     const auto path = state.text (kPathKey);
 
-    // Bytes that do not decode (or are longer than any slot embeds) load nothing, and then the
-    // path is not used either.
+    // Embedded bytes of any size the document holds: the slot keeps the frames it plays.
     if (data != nullptr && ! data->empty())
     {
         juce::MemoryBlock bytes;
 
-        if (state.bytes (kBytesKey, (size_t) SampleLoader::kMaxEmbeddedBytes, bytes) && bytes.getSize() > 0)
-            loadFromState (std::move (bytes), path);
+        if (state.bytes (kBytesKey, std::numeric_limits<size_t>::max(), bytes) && bytes.getSize() > 0
+            && loadFromState (std::move (bytes), path))
+            return;
     }
-    else if (const auto file = SlotStateReader::fileAt (path); file != juce::File())
-    {
-        // Opened only as a regular file of bounded size (never a device or a pipe).
-        load (ThumpData::fromFile (file));
-    }
+
+    if (path.isEmpty())
+        return;
+
+    // Opened only as a regular file of bounded size (never a device or a pipe).
+    if (const auto file = SlotStateReader::fileAt (path); file != juce::File() && load (ThumpData::fromFile (file)))
+        return;
+
+    // The project keeps pointing at the sample: a later save writes the path back.
+    keepMissing (ThumpData::fromPath (path));
 }
 
 //==============================================================================
@@ -351,7 +404,7 @@ bool SampleSlot::waitUntilIdle (int timeoutMs)
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
     // Flags before the busy mark: the worker raises it before it takes the flags.
-    while (checkRequested.load() || reloadRequested.load() || working.load())
+    while (checkRequested.load() || reloadRequested.load() || retryRequested.load() || working.load())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
@@ -364,7 +417,7 @@ bool SampleSlot::waitUntilIdle (int timeoutMs)
 
 bool SampleSlot::isSettled() const
 {
-    if (processingScheduled.load() || checkRequested.load() || reloadRequested.load() || working.load())
+    if (processingScheduled.load() || checkRequested.load() || reloadRequested.load() || retryRequested.load() || working.load())
         return false;
 
     return ! isLoaded() || (! pendingShape.load() && processedTune.load() == tuneParameter());
@@ -382,13 +435,16 @@ void SampleSlot::Worker::run()
             if (owner.reloadRequested.exchange (false))
                 owner.reloadForRateLocked();
 
+            if (owner.retryRequested.exchange (false))
+                owner.retryMissingLocked();
+
             if (owner.checkRequested.exchange (false))
                 owner.processingCheckLocked();
         }
 
         owner.working = false;
 
-        if (! owner.reloadRequested.load() && ! owner.checkRequested.load())
+        if (! owner.reloadRequested.load() && ! owner.checkRequested.load() && ! owner.retryRequested.load())
             wait (-1);
     }
 }

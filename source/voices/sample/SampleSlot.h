@@ -56,11 +56,16 @@ public:
         (applySampleShape), so that this load shapes the sample before it returns. */
     bool loadFromState (juce::MemoryBlock bytes, const juce::String& path);
 
-    /** The reference last loaded (invalid before the first). Any thread. */
+    /** The reference last loaded, or the missing one a state named (invalid before either).
+        Embedded bytes it carries are the ones the state embeds. Any thread. */
     ThumpData getCurrentReference() const;
 
     /** A sample has been loaded. Any thread. */
     bool isLoaded() const;
+
+    /** A state named a file that is not there (or a relative path): the slot keeps it as its
+        reference and is silent until the file appears or another sample loads. Any thread. */
+    bool isMissing() const;
 
     /** The loaded sample at the slot's rate, or null. Any thread. */
     std::shared_ptr<const RawSample> getRawSample() const;
@@ -73,7 +78,7 @@ public:
         loaded. Any thread. */
     std::shared_ptr<const juce::MemoryBlock> getStateBytes() const;
 
-    /** The path of the current sample, empty for none. Any thread. */
+    /** The path of the current sample or of the missing one, empty for none. Any thread. */
     juce::String getSamplePath() const;
 
     /** The amplitude shape (1024 values). Any thread. */
@@ -89,7 +94,8 @@ public:
     void saveState (SlotStateWriter& state) const override;
 
     /** The shape first, so that the load shapes the sample before it returns; then the
-        embedded bytes, or else the file at the path. Host's main thread. */
+        embedded bytes, or else (none, or none that decode) the file at the path; a path that
+        loads nothing is kept as the missing reference. Host's main thread. */
     void loadState (SlotStateReader& state) override;
 
     //==============================================================================
@@ -148,6 +154,8 @@ private:
     void shutDown();
 
     bool loadLocked (const ThumpData& reference, bool force);
+    void keepMissing (const ThumpData& reference);
+    void retryMissingLocked();
     bool refreshCurve (int length);
     void processLocked (const RawSample& raw);
     void processingCheckLocked();
@@ -178,6 +186,7 @@ private:
     std::atomic<bool> needsProcessing { false };
     std::atomic<bool> checkRequested { false };
     std::atomic<bool> reloadRequested { false };
+    std::atomic<bool> retryRequested { false };
     std::atomic<bool> working { false };
     std::atomic<bool> processingScheduled { false };
     std::atomic<bool> pendingShape { false };
@@ -185,6 +194,7 @@ private:
     std::atomic<double> processedTune { -1.0 };
     double requestedTune = -1.0; // message thread
     juce::StringArray browseList; // message thread
+    juce::Time missingFileTried; // message thread: the missing file's time when last tried
 
     Worker worker { *this };
 

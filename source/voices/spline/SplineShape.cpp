@@ -1,5 +1,6 @@
 #include "SplineShape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SplineFormat
@@ -51,8 +52,22 @@ bool isValid (const SplineShape& shape) noexcept
             return false;
     }
 
+    return startsACurve (shape);
+}
+
+bool startsACurve (const SplineShape& shape) noexcept
+{
     return shape[(size_t) index (0, kPresent)] != 0.0 && shape[(size_t) index (1, kPresent)] != 0.0
            && shape[(size_t) index (0, kX)] != shape[(size_t) index (1, kX)];
+}
+
+void clampValues (SplineShape& shape) noexcept
+{
+    for (int i = 0; i < kUsedValues; ++i)
+    {
+        auto& v = shape[(size_t) i];
+        v = std::isnan (v) ? 0.0 : std::clamp (v, 0.0, 1.0);
+    }
 }
 
 void writeDefault (SplineShape& shape) noexcept
@@ -84,7 +99,11 @@ bool makeValid (SplineShape& shape) noexcept
     if (isValid (shape))
         return false;
 
-    writeDefault (shape);
+    clampValues (shape);
+
+    if (! startsACurve (shape))
+        writeDefault (shape);
+
     return true;
 }
 

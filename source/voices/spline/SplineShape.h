@@ -76,13 +76,21 @@ constexpr double encodeInt (int v) noexcept { return v / 100.0; }
     within [0, 1]. */
 bool isValid (const SplineShape& shape) noexcept;
 
+/** Records 0 and 1 are present and their x values differ: the shape starts a curve. */
+bool startsACurve (const SplineShape& shape) noexcept;
+
+/** Clamps every used value into [0, 1]; a value that is no number becomes 0. */
+void clampValues (SplineShape& shape) noexcept;
+
 /** The default shape: a start point at (0, 0), a linear point at (0.5, 0.05), a cubic end point
     at (1, 0) with control points (0.7, 0.1) and (0.8, 0.95), every further record marked unused.
     Rendered it starts at 1.0, reads 0.95 at the middle, dips to about 0.55 at about 73 % and
     returns to nearly 1.0 at the end. */
 void writeDefault (SplineShape& shape) noexcept;
 
-/** Replaces an invalid shape with the default one; true when it did. */
+/** Makes a stored shape usable with as little change as possible: its values are clamped, and
+    only a shape that then does not start a curve is replaced with the default one (so a fresh,
+    all-zero array becomes the default shape). True when the shape changed. */
 bool makeValid (SplineShape& shape) noexcept;
 } // namespace SplineFormat
 

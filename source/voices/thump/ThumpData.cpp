@@ -43,19 +43,36 @@ ThumpData ThumpData::fromFile (const juce::File& file)
 
 ThumpData ThumpData::fromBytes (const juce::String& displayName, juce::MemoryBlock bytes, const juce::String& sourcePath)
 {
+    return fromSharedBytes (displayName, bytes.getSize() > 0 ? std::make_shared<const juce::MemoryBlock> (std::move (bytes)) : nullptr, sourcePath);
+}
+
+ThumpData ThumpData::fromSharedBytes (const juce::String& displayName,
+                                      std::shared_ptr<const juce::MemoryBlock> bytes,
+                                      const juce::String& sourcePath)
+{
     ThumpData record;
     record.name = displayName;
     record.path = sourcePath;
 
-    if (bytes.getSize() > 0)
+    if (bytes != nullptr && bytes->getSize() > 0)
     {
-        auto owned = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
-        record.data = owned->getData();
-        record.size = owned->getSize();
+        record.data = bytes->getData();
+        record.size = bytes->getSize();
         record.contentHash = hashBytes (record.data, record.size);
-        record.ownedBytes = std::move (owned);
+        record.ownedBytes = std::move (bytes);
     }
 
+    return record;
+}
+
+ThumpData ThumpData::fromPath (const juce::String& sourcePath)
+{
+    ThumpData record;
+    record.path = sourcePath;
+
+    // Either separator: a state saved on another system keeps its own.
+    const auto fileName = sourcePath.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    record.name = fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
     return record;
 }
 

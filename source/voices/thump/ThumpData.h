@@ -24,11 +24,21 @@ public:
     /** Bytes owned by the record (a sample embedded in a state), with the path they came from. */
     static ThumpData fromBytes (const juce::String& name, juce::MemoryBlock bytes, const juce::String& path);
 
+    /** Bytes shared with whoever else holds them (null or empty for none). */
+    static ThumpData fromSharedBytes (const juce::String& name, std::shared_ptr<const juce::MemoryBlock> bytes, const juce::String& path);
+
+    /** A path as a state names it, which need not name a file here (relative, or from another
+        machine): the name shown is the last part of the path without extension. */
+    static ThumpData fromPath (const juce::String& path);
+
     const juce::String& getName() const noexcept { return name; }
     const void* getData() const noexcept { return data; }
     size_t getSize() const noexcept { return size; }
     const juce::String& getPath() const noexcept { return path; }
     bool ownsData() const noexcept { return ownedBytes != nullptr; }
+
+    /** The bytes the record owns, or null. */
+    const std::shared_ptr<const juce::MemoryBlock>& getOwnedBytes() const noexcept { return ownedBytes; }
 
     /** A record with bytes, or one with a path. */
     bool isValid() const noexcept;

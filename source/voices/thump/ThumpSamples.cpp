@@ -9,9 +9,6 @@
 namespace
 {
 constexpr double kMaxPlausibleRate = 768000.0;
-
-/** Larger files are not opened (only their first seconds would be read anyway). */
-constexpr juce::int64 kMaxFileBytes = (juce::int64) 512 * 1024 * 1024;
 } // namespace
 
 std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& record)
@@ -28,7 +25,7 @@ std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& recor
 std::shared_ptr<const ThumpSamples> ThumpSamples::decodeFile (const juce::File& file)
 {
     // A path from a saved state may name a pipe or a device, which must not block the loader.
-    auto stream = RegularFile::open (file.getFullPathName(), kMaxFileBytes);
+    auto stream = RegularFile::open (file.getFullPathName(), RegularFile::kMaxAudioFileBytes);
     return stream != nullptr ? decodeStream (std::move (stream)) : nullptr;
 }
 

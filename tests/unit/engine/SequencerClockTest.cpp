@@ -188,6 +188,15 @@ TEST (SequencerClock, EndOfPatternFollowsTypeAutoplayAndHost)
         driver.render (4800, 64, 100.0, c.hostPlaying);
 
         EXPECT_EQ (driver.stepTimes().size(), c.expectedSteps) << c.what;
+
+        // A pattern that stopped shows where it ended; one that goes on is inside its third run.
+        const auto stopped = c.expectedSteps == 16;
+        EXPECT_EQ (driver.clock.isRunning(), ! stopped) << c.what;
+
+        if (stopped)
+            EXPECT_EQ (driver.clock.getPosition(), 16.0) << c.what;
+        else
+            EXPECT_LT (driver.clock.getPosition(), 16.0) << c.what;
     }
 }
 

@@ -916,29 +916,33 @@ TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
     };
 
     const auto notAudio = encoded (juce::MemoryBlock ("not a sound at all", 18));
-    const auto tooLong = juce::String::repeatedString ("AAAA", (int) Base64Text::encodedLength ((size_t) SampleLoader::kMaxEmbeddedBytes) / 4 + 1);
+    const auto longerThanASlotEmbeds = juce::String::repeatedString ("AAAA", (int) Base64Text::encodedLength ((size_t) SampleLoader::kMaxEmbeddedBytes) / 4 + 1);
 
     struct Case
     {
         const char* name;
         std::optional<juce::String> data, path;
         bool loaded;
-        juce::String expectedPath;
+        juce::String expectedPath; // kept (and saved) also when it loads nothing: the slot is missing
     };
 
     const auto filePath = file.getFullPathName();
     const auto elsewhere = juce::String ("/no/such/folder/Hit.wav");
+    const auto windowsPath = juce::String ("C:\\Samples\\Hit.wav");
 
     const Case cases[] = {
         { "embedded bytes, their path kept though it names nothing here", encoded (wavBytes), elsewhere, true, elsewhere },
         { "embedded bytes without a path", encoded (wavBytes), std::nullopt, true, "" },
         { "no bytes: the file", std::nullopt, filePath, true, filePath },
         { "empty bytes: the file", juce::String(), filePath, true, filePath },
-        { "text that is no Base64: nothing, not even the file", juce::String ("!!!!"), filePath, false, "" },
-        { "bytes that are no audio: nothing", notAudio, filePath, false, "" },
-        { "more text than any slot embeds: not decoded", tooLong, filePath, false, "" },
-        { "a folder", std::nullopt, scratch.getFolder().getFullPathName(), false, "" },
-        { "a relative path", std::nullopt, juce::String ("Hit.wav"), false, "" },
+        { "text that is no Base64: the file", juce::String ("!!!!"), filePath, true, filePath },
+        { "bytes that are no audio: the file", notAudio, filePath, true, filePath },
+        { "more bytes than a slot embeds, no audio: the file", longerThanASlotEmbeds, filePath, true, filePath },
+        { "bytes that are no audio, no file here: missing", notAudio, elsewhere, false, elsewhere },
+        { "no file here: missing", std::nullopt, elsewhere, false, elsewhere },
+        { "a folder: missing", std::nullopt, scratch.getFolder().getFullPathName(), false, scratch.getFolder().getFullPathName() },
+        { "a relative path: missing", std::nullopt, juce::String ("Hit.wav"), false, "Hit.wav" },
+        { "a path of another system: missing", std::nullopt, windowsPath, false, windowsPath },
         { "nothing", std::nullopt, std::nullopt, false, "" },
     };
 
@@ -958,14 +962,86 @@ TEST (PluginState, SampleSlotsRestoreFromTheirBytesOrTheirFile)
         auto* sample = contentsOf<SampleSlot> (*p, 5);
         ASSERT_NE (sample, nullptr) << c.name;
         EXPECT_EQ (sample->isLoaded(), c.loaded) << c.name;
+        EXPECT_EQ (sample->isMissing(), ! c.loaded && c.expectedPath.isNotEmpty()) << c.name;
         EXPECT_EQ (sample->getSamplePath(), c.expectedPath) << c.name;
+        EXPECT_EQ (sample->getProcessedSample() != nullptr, c.loaded) << c.name << ": a missing slot is silent";
+
+        if (sample->isMissing() && c.expectedPath.endsWith ("Hit.wav"))
+            EXPECT_EQ (sample->getCurrentReference().getName(), "Hit") << c.name;
 
         // What a save embeds is what the slot prepared when it loaded: here the file's bytes.
         const auto saved = xmlOf (save (*p));
         EXPECT_EQ (saved->getStringAttribute ("param_thump_data_sample_5"), c.loaded ? encoded (wavBytes) : juce::String()) << c.name;
-        EXPECT_EQ (saved->hasAttribute ("param_thump_path_sample_5"), c.expectedPath.isNotEmpty()) << c.name;
+        EXPECT_EQ (saved->getStringAttribute ("param_thump_path_sample_5", "(none)"), c.expectedPath.isNotEmpty() ? c.expectedPath : "(none)") << c.name;
         ASSERT_NE (saved->getChildByName ("sampleSplineEnvelopeElement_5"), nullptr) << c.name;
     }
+}
+
+TEST (PluginState, AMissingSampleLoadsOnceItsFileIsThere)
+{
+    ScratchFolder scratch ("pulsor-state-test");
+    const auto file = scratch.file ("Late.wav");
+
+    auto xml = xmlOf (save (*preparedProcessor()));
+    xml->setAttribute ("drum_slot_5_type", DrumType::kSample);
+    xml->setAttribute ("param_thump_path_sample_5", file.getFullPathName());
+
+    auto p = preparedProcessor();
+    ASSERT_TRUE (restore (*p, bytesOf (*xml)));
+    auto* sample = contentsOf<SampleSlot> (*p, 5);
+    ASSERT_TRUE (sample->isMissing());
+
+    sample->slotTimerTick();
+    ASSERT_TRUE (sample->waitUntilIdle (10000));
+    EXPECT_TRUE (sample->isMissing()) << "still not there";
+
+    const auto wavBytes = AudioFileBytes::wav (AudioFileBytes::sine (1, 4410, 440.0, kRate), kRate, 16);
+    ASSERT_TRUE (file.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
+    sample->slotTimerTick();
+    ASSERT_TRUE (sample->waitUntilIdle (10000));
+
+    EXPECT_TRUE (sample->isLoaded());
+    EXPECT_FALSE (sample->isMissing());
+    EXPECT_NE (sample->getProcessedSample(), nullptr);
+    EXPECT_EQ (*sample->getStateBytes(), wavBytes);
+}
+
+TEST (PluginState, AnEmbeddedSampleLargerThanASlotEmbedsKeepsTheFramesItPlays)
+{
+    // A state an earlier version wrote: a 16-bit stereo file of more than 16 MiB, embedded whole.
+    constexpr int kFrames = (int) (SampleLoader::kMaxEmbeddedBytes / 4) + 48000;
+    const auto frames = AudioFileBytes::makeFrames (2, kFrames, [] (int ch, int i) { return (float) ((i * 7 + ch * 3) % 2000 - 1000) / 4096.0f; });
+    const auto big = AudioFileBytes::wav (frames, kRate, 16);
+    ASSERT_GT ((juce::int64) big.getSize(), SampleLoader::kMaxEmbeddedBytes);
+
+    std::string text;
+    Base64Text::append (text, big.getData(), big.getSize());
+    auto state = save (*preparedProcessor()).toString().toStdString();
+    const auto attributes = " param_thump_data_sample_5=\"" + text + "\" param_thump_path_sample_5=\"/no/such/Big.wav\"";
+    state.insert (state.find ("<Pulsor") + 7, attributes);
+    state.replace (state.find ("drum_slot_5_type=\"2\""), 20, "drum_slot_5_type=\"5\"");
+
+    auto p = preparedProcessor();
+    ASSERT_TRUE (restore (*p, state));
+    auto* sample = contentsOf<SampleSlot> (*p, 5);
+    ASSERT_NE (sample, nullptr);
+    ASSERT_TRUE (sample->isLoaded());
+    EXPECT_EQ (sample->getRawSample()->length, SampleLoader::kMaxFrames);
+
+    // The next save embeds the frames the slot plays, at the file's depth, and they load back.
+    const auto saved = xmlOf (save (*p));
+    juce::MemoryBlock embedded;
+    ASSERT_TRUE (Base64Text::decode (saved->getStringAttribute ("param_thump_data_sample_5").toStdString(), embedded));
+    EXPECT_LT (embedded.getSize(), (size_t) SampleLoader::kMaxFrames * 4 + 1024);
+    EXPECT_EQ (saved->getStringAttribute ("param_thump_path_sample_5"), "/no/such/Big.wav");
+
+    const auto again = SampleLoader::load (ThumpData::fromBytes ({}, embedded, {}), kRate);
+    ASSERT_NE (again, nullptr);
+    ASSERT_EQ (again->length, SampleLoader::kMaxFrames);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < again->length; i += 811)
+            ASSERT_EQ (again->buffer.getSample (ch, i), sample->getRawSample()->buffer.getSample (ch, i)) << ch << " " << i;
 }
 
 TEST (PluginState, SampleShapeComesBackWithTheSample)

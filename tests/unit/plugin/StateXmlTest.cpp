@@ -110,6 +110,14 @@ TEST (StateXml, WrittenTextReadsBackUnchangedHereAndInJuce)
 
     EXPECT_NE (juceRoot->getChildByName ("inner"), nullptr);
     EXPECT_NE (juceRoot->getChildByName ("empty"), nullptr);
+
+    // Plain ASCII, so a reader that takes the bytes as 8-bit text reads the same values.
+    EXPECT_TRUE (std::all_of (text.begin(), text.end(), [] (char c) { return (unsigned char) c < 0x80; }));
+    const auto eightBitRoot = juce::XmlDocument::parse (juce::String (juce::CharPointer_ASCII (text.c_str())));
+    ASSERT_NE (eightBitRoot, nullptr);
+
+    for (int i = 0; i < (int) std::size (values); ++i)
+        EXPECT_EQ (eightBitRoot->getStringAttribute ("v" + juce::String (i)), values[i]) << i;
 }
 
 TEST (StateXml, ReadsWhatJuceWrites)

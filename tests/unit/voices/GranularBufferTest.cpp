@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "VoiceTestSupport.h"
 #include "voices/grain/GranularBuffer.h"
 #include "voices/thump/ThumpCatalogue.h"
@@ -5,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
 
 using namespace VoiceTestSupport;
 namespace Build = GrainTextureBuild;
@@ -217,6 +225,37 @@ TEST_F (GrainFixture, UnusableSourcesLeaveTheBufferSilentAndNotReady)
     auto buffer = makeBuffer (record ("barely", noiseHit (GranularBuffer::kGrainLength + 1)));
     EXPECT_TRUE (buffer->isReady());
 }
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+TEST_F (GrainFixture, ASourcePathIsReadOnlyAsARegularFile)
+{
+    const ScratchFolder scratch;
+    const auto wavFile = scratch.file ("grain.wav");
+    const auto bytes = makeWav (noiseHit (6615));
+    ASSERT_TRUE (wavFile.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto fifo = scratch.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto buffer = makeBuffer (ThumpData::fromFile (wavFile));
+    EXPECT_TRUE (buffer->isReady()) << "a regular file";
+
+    // A pipe without a writer would block an ordinary open for good.
+    auto done = std::async (std::launch::async, [&] { buffer->loadSource (ThumpData::fromFile (fifo)); });
+
+    if (done.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+    {
+        while (done.wait_for (std::chrono::milliseconds (100)) != std::future_status::ready)
+            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+        FAIL() << "the build blocked on a pipe";
+    }
+
+    EXPECT_FALSE (buffer->isReady()) << "a pipe";
+
+    buffer->loadSource (ThumpData::fromFile (juce::File ("/dev/zero")));
+    EXPECT_FALSE (buffer->isReady()) << "a device";
+}
+#endif
 
 TEST_F (GrainFixture, FullBufferAddsPartialTexturesAndNormalises)
 {

@@ -98,19 +98,22 @@ TEST (SampleLoader, EveryLinkedFormatDecodes)
     juce::FlacAudioFormat flacFormat;
     juce::OggVorbisAudioFormat oggFormat;
 
+    // A state embeds WAV only, as every reader of states decodes it: a WAV file as it is, any
+    // other at the file's own depth (16 bits for a lossy one).
     struct Case
     {
         const char* name;
         juce::AudioFormat& format;
         int bits;
         float tolerance;
+        int embeddedBits; // 0: the file's own bytes
     };
 
-    for (auto c : { Case { "wav 16", wavFormat, 16, 1e-4f },
-                    Case { "wav 24", wavFormat, 24, 1e-6f },
-                    Case { "aiff 16", aiffFormat, 16, 1e-4f },
-                    Case { "flac 24", flacFormat, 24, 1e-6f },
-                    Case { "ogg", oggFormat, 16, 0.05f } })
+    for (auto c : { Case { "wav 16", wavFormat, 16, 1e-4f, 0 },
+                    Case { "wav 24", wavFormat, 24, 1e-6f, 0 },
+                    Case { "aiff 16", aiffFormat, 16, 1e-4f, 16 },
+                    Case { "flac 24", flacFormat, 24, 1e-6f, 24 },
+                    Case { "ogg", oggFormat, 16, 0.05f, 16 } })
     {
         const auto bytes = encode (c.format, source, 44100.0, c.bits, std::max (0, c.format.getQualityOptions().size() - 1));
         ASSERT_GT (bytes.getSize(), 0u) << c.name;
@@ -126,7 +129,38 @@ TEST (SampleLoader, EveryLinkedFormatDecodes)
             worst = std::max (worst, std::abs (raw->buffer.getSample (1, i) - source.getSample (1, i)));
 
         EXPECT_LT (worst, c.tolerance) << c.name;
+
+        ASSERT_NE (raw->stateBytes, nullptr) << c.name;
+
+        if (c.embeddedBits == 0)
+        {
+            EXPECT_EQ (*raw->stateBytes, bytes) << c.name;
+            continue;
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> embedded (
+            wavFormat.createReaderFor (new juce::MemoryInputStream (*raw->stateBytes, false), true));
+        ASSERT_NE (embedded, nullptr) << c.name << ": embedded as WAV";
+        EXPECT_EQ ((int) embedded->bitsPerSample, c.embeddedBits) << c.name;
+        EXPECT_EQ (embedded->lengthInSamples, raw->length) << c.name;
+
+        // Integer depths keep every value; a lossy file's values are rounded to 16 bits.
+        const auto back = loadBytes (*raw->stateBytes, 44100.0);
+        ASSERT_NE (back, nullptr) << c.name;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < raw->length; ++i)
+                ASSERT_NEAR (back->buffer.getSample (ch, i), raw->buffer.getSample (ch, i), c.format.getFormatName().startsWith ("Ogg") ? 1.0f / 32768.0f : 0.0f)
+                    << c.name << " channel " << ch << " frame " << i;
     }
+}
+
+TEST (SampleLoader, EmbeddedBytesAreSharedNotCopied)
+{
+    const auto reference = ThumpData::fromBytes ({}, wav (makeFrames (1, 1000, ramp), 44100.0, 16), "/samples/a.wav");
+    const auto raw = SampleLoader::load (reference, 44100.0);
+    ASSERT_NE (raw, nullptr);
+    EXPECT_EQ (raw->stateBytes, reference.getOwnedBytes());
 }
 
 TEST (SampleLoader, LongFilesAreCutAndTheStateKeepsWhatTheSlotUses)
@@ -145,7 +179,7 @@ TEST (SampleLoader, LongFilesAreCutAndTheStateKeepsWhatTheSlotUses)
     ASSERT_NE (longRaw, nullptr);
     EXPECT_EQ (longRaw->length, SampleLoader::kMaxFrames);
     ASSERT_NE (longRaw->stateBytes, nullptr);
-    EXPECT_LT (longRaw->stateBytes->getSize(), (size_t) SampleLoader::kMaxFrames * 4 + 1024);
+    EXPECT_LT (longRaw->stateBytes->getSize(), (size_t) SampleLoader::kMaxFrames + 1024) << "at the file's 8 bits";
 
     const auto again = loadBytes (*longRaw->stateBytes, 22050.0);
     ASSERT_NE (again, nullptr);

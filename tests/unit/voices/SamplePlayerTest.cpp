@@ -368,6 +368,9 @@ TEST_F (SamplePlayerTest, SameReferenceLoadsOnceExceptFromAState)
     ASSERT_TRUE (slot().loadFromState (bytes, {}));
     EXPECT_NE (slot().getRawSample(), first);
 
+    // The slot holds the embedded bytes once: its reference keeps the ones the state embeds.
+    EXPECT_EQ (slot().getCurrentReference().getData(), slot().getStateBytes()->getData());
+
     // Files compare by name and path.
     const ScratchFolder folder;
     const auto file = folder.file ("a.wav");

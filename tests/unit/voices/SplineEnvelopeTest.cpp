@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -173,7 +174,7 @@ TEST (SplineRenderer, BrokenShapesNeverWriteOutsideTheCurve)
 }
 
 //==============================================================================
-TEST (SplineShape, InvalidArraysBecomeTheDefaultShape)
+TEST (SplineShape, OutOfRangeValuesAreClampedAndOnlyAShapeWithoutAStartBecomesTheDefault)
 {
     auto withValue = [] (int i, double v)
     {
@@ -182,21 +183,31 @@ TEST (SplineShape, InvalidArraysBecomeTheDefaultShape)
         return shape;
     };
 
-    const std::vector<std::pair<const char*, SplineShape>> cases {
-        { "fresh array", SplineShape {} },
-        { "record 1 missing", withValue (index (1, kPresent), 0.0) },
-        { "first points at the same x", withValue (index (1, kX), 0.0) },
-        { "value above 1", withValue (index (2, kCp2Y), 1.5) },
-        { "negative value", withValue (index (7, kType), -0.1) },
-        { "not a number", withValue (index (1, kY), std::numeric_limits<double>::quiet_NaN()) },
-        { "infinite", withValue (index (2, kCp1X), std::numeric_limits<double>::infinity()) },
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    // Each stored shape with the shape it is drawn as: the default one only where the first two
+    // records start no curve; else the same shape with each value clamped (not a number: 0).
+    const std::vector<std::tuple<const char*, SplineShape, SplineShape>> cases {
+        { "fresh array", SplineShape {}, defaultShape() },
+        { "record 1 missing", withValue (index (1, kPresent), 0.0), defaultShape() },
+        { "first points at the same x", withValue (index (1, kX), 0.0), defaultShape() },
+        { "record 1's x no number: at the start's x", withValue (index (1, kX), nan), defaultShape() },
+        { "value above 1", withValue (index (2, kCp2Y), 1.5), withValue (index (2, kCp2Y), 1.0) },
+        { "negative value", withValue (index (1, kY), -0.1), withValue (index (1, kY), 0.0) },
+        { "not a number", withValue (index (2, kCp1Y), nan), withValue (index (2, kCp1Y), 0.0) },
+        { "infinite", withValue (index (2, kCp1X), infinity), withValue (index (2, kCp1X), 1.0) },
+        { "record 1 beyond the end", withValue (index (1, kX), 7.0), withValue (index (1, kX), 1.0) },
     };
 
-    const auto expected = render (defaultShape(), 1000);
-
-    for (auto& [name, original] : cases)
+    for (auto& [name, original, drawnAs] : cases)
     {
         EXPECT_FALSE (isValid (original)) << name;
+        ASSERT_TRUE (isValid (drawnAs)) << name;
+
+        auto made = original;
+        EXPECT_TRUE (makeValid (made)) << name;
+        EXPECT_EQ (made, drawnAs) << name;
 
         EngineRates rates;
         SplineEnvelope envelope (rates);
@@ -205,10 +216,12 @@ TEST (SplineShape, InvalidArraysBecomeTheDefaultShape)
         EXPECT_TRUE (envelope.update (shape, 1000)) << name;
         EXPECT_TRUE (isValid (shape)) << name;
         ASSERT_TRUE (envelope.takeResult()) << name;
-        EXPECT_EQ (frontCurve (envelope), expected) << name;
+        EXPECT_EQ (frontCurve (envelope), render (drawnAs, 1000)) << name;
     }
 
-    EXPECT_TRUE (isValid (defaultShape()));
+    auto unchanged = defaultShape();
+    EXPECT_FALSE (makeValid (unchanged));
+    EXPECT_EQ (unchanged, defaultShape());
 }
 
 //==============================================================================
