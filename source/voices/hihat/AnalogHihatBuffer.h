@@ -76,12 +76,19 @@ private:
     static double carrierStep (int pair, double pitchScale) noexcept;
     static double modulatorStep (int pair, double pitchScale) noexcept;
 
+    /** What the loops look up by the modulator's table index: per pair the carrier's advance
+        (the index-20 FM step as a phase) at the bank's pitch, and the modulator's amplitude
+        term. Built once per process. */
+    struct Lookups;
+    static const Lookups& lookups() noexcept;
+
     const ParameterArray& params;
     const EngineRates& rates;
     const int slot;
 
     juce::AudioBuffer<float> output, noise;
     const OscillatorTables::Table table;
+    const Lookups& lookup;
 
     std::atomic<bool> busy { false };
     bool cymbalMode = false;
