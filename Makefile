@@ -60,8 +60,9 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j$(JOBS)
 
-# libFuzzer targets (clang): each runs FUZZ_SECONDS from a generated seed corpus; findings go
-# to build-fuzz/artifacts/.
+# libFuzzer targets (clang): each runs FUZZ_SECONDS from a generated seed corpus (the state's
+# document reader alone, then the state applied to an instance, whose held texture builds
+# would look like leaks); findings go to build-fuzz/artifacts/.
 FUZZ_SECONDS ?= 60
 FUZZ_DIR     := build-fuzz
 
@@ -73,9 +74,12 @@ test-fuzz:
 	$(FUZZ_DIR)/tests/fuzz/make_sample_seeds $(FUZZ_DIR)/corpus/sample_loader
 	$(FUZZ_DIR)/tests/fuzz/sample_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
 		-artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/sample_loader
-	mkdir -p $(FUZZ_DIR)/corpus/plugin_state
+	mkdir -p $(FUZZ_DIR)/corpus/state_reader $(FUZZ_DIR)/corpus/plugin_state
+	$(FUZZ_DIR)/tests/fuzz/make_state_seeds $(FUZZ_DIR)/corpus/state_reader
+	$(FUZZ_DIR)/tests/fuzz/state_reader_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
+		-dict=tests/fuzz/state.dict -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/state_reader
 	$(FUZZ_DIR)/tests/fuzz/make_state_seeds $(FUZZ_DIR)/corpus/plugin_state
-	$(FUZZ_DIR)/tests/fuzz/plugin_state_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 \
+	$(FUZZ_DIR)/tests/fuzz/plugin_state_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
 		-dict=tests/fuzz/state.dict -artifact_prefix=$(FUZZ_DIR)/artifacts/ $(FUZZ_DIR)/corpus/plugin_state
 
 clean:

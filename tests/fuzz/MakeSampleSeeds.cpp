@@ -1,6 +1,8 @@
 // Writes a small seed corpus for the sample loader fuzzer into the folder given: short files
 // in every format the loader decodes, each behind the fuzzer's leading control byte.
 
+#include "AudioFileBytes.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -66,13 +68,17 @@ int main (int argc, char** argv)
         { "ogg_stereo", ogg, 2, 2000, 44100.0, 16, 0x52 },
     };
 
-    for (auto& seed : seeds)
+    const auto writeSeed = [&folder] (const char* name, unsigned char control, const juce::MemoryBlock& bytes)
     {
-        auto bytes = encode (seed.format, seed.channels, seed.frames, seed.rate, seed.bits);
-        juce::MemoryBlock withControl (&seed.control, 1);
+        juce::MemoryBlock withControl (&control, 1);
         withControl.append (bytes.getData(), bytes.getSize());
-        folder.getChildFile (seed.name).replaceWithData (withControl.getData(), withControl.getSize());
-    }
+        folder.getChildFile (name).replaceWithData (withControl.getData(), withControl.getSize());
+    };
+
+    for (auto& seed : seeds)
+        writeSeed (seed.name, seed.control, encode (seed.format, seed.channels, seed.frames, seed.rate, seed.bits));
+
+    writeSeed ("mp3_silent", 0x31, AudioFileBytes::silentMp3 (8));
 
     return 0;
 }

@@ -1,10 +1,12 @@
-// Writes a seed corpus for the state fuzzer into the folder given: real states of the instrument
-// (the default kit, and one with every slot type, shapes, an embedded sample and patterns) and
-// the earlier form of the patterns.
+// Writes a seed corpus for the state fuzzers into the folder given: real states of the instrument,
+// one per drum type (with a thump, a grain source, an embedded sample or shapes where the type
+// keeps one, and patterns), the earlier form of the patterns and a small hand-made document.
 
 #include "plugin/VorlaPulsorAudioProcessor.h"
+#include "voices/kick/KickSlot.h"
 #include "voices/morpha/MorphaSlot.h"
 #include "voices/sample/SampleSlot.h"
+#include "voices/snare/SnareSlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -56,35 +58,46 @@ int main (int argc, char** argv)
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     folder.createDirectory();
 
-    VorlaPulsorAudioProcessor p;
-    p.setRateAndBufferSizeDetails (48000.0, 256);
-    p.prepareToPlay (48000.0, 256);
-    write (folder, "default_kit", p);
-
-    setType (p, 1, DrumType::kMorpha);
-    setType (p, 2, DrumType::kSample);
-    setType (p, 7, DrumType::kEmpty);
-
-    if (auto* morpha = p.getEngine().getSlot (1).getContentsAs<MorphaSlot>())
+    // One state per drum type: every slot of that type, the first one with what the type keeps
+    // besides its parameters changed (a thump, a grain source, a sample, shapes).
+    for (int type = 0; type < DrumType::kNumTypes; ++type)
     {
-        auto amp = morpha->getAmpShape();
-        amp[(size_t) SplineFormat::index (1, SplineFormat::kY)] = 0.3;
-        morpha->setAmpShape (amp);
-        morpha->shapesChanged();
-    }
+        VorlaPulsorAudioProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, 256);
+        p.prepareToPlay (48000.0, 256);
 
-    if (auto* sample = p.getEngine().getSlot (2).getContentsAs<SampleSlot>())
-    {
-        sample->loadFromState (shortWav(), "/tmp/hit.wav");
-        sample->waitUntilIdle (10000);
-    }
+        for (int slot = 0; slot < kNumUserSlots; ++slot)
+            setType (p, slot, type);
 
-    p.setParameterValue (47, 0.25f);
-    p.getEngine().getRenderEntry (0).toGroup2 = 1;
-    p.getModel().sequencer.setTrig (363, true);
-    p.getModel().sequencer.setOpen (364, true);
-    p.getModel().sequencer.sequencerShuffle = 0.25f;
-    write (folder, "every_type", p);
+        auto& first = p.getEngine().getSlot (0);
+
+        if (auto* morpha = first.getContentsAs<MorphaSlot>())
+        {
+            auto amp = morpha->getAmpShape();
+            amp[(size_t) SplineFormat::index (1, SplineFormat::kY)] = 0.3;
+            morpha->setAmpShape (amp);
+            morpha->shapesChanged();
+        }
+
+        if (auto* sample = first.getContentsAs<SampleSlot>())
+        {
+            sample->loadFromState (shortWav(), "/tmp/hit.wav");
+            sample->waitUntilIdle (10000);
+        }
+
+        if (auto* kick = first.getContentsAs<KickSlotContents>())
+            kick->getThumpPlayer()->selectThumpByName ("kick_3");
+
+        if (auto* snare = first.getContentsAs<SnareSlotContents>())
+            snare->getFirstGrainBuffer()->selectSourceByName ("snarethump_snare5");
+
+        p.setParameterValue (ParamLayout::index (0, 2), 0.25f);
+        p.getEngine().getRenderEntry (0).toGroup2 = 1;
+        p.getModel().sequencer.setTrig (363, true);
+        p.getModel().sequencer.setOpen (364, true);
+        p.getModel().sequencer.sequencerShuffle = 0.25f;
+        write (folder, (juce::String ("type_") + DrumType::name (type)).toRawUTF8(), p);
+    }
 
     // The earlier pattern form, and a small hand-made document.
     const char* earlier = "<?xml version=\"1.0\"?><Pulsor data_version=\"1\" drum_slot_0_type=\"6\" param_0=\"0.5\" "

@@ -1,6 +1,11 @@
 // libFuzzer target: bytes as a state a host hands back, through the reader into a live
 // instance. Anything may be refused; nothing may crash, hang or read out of bounds, and what an
-// accepted state leaves behind saves and restores to the same bytes.
+// accepted state leaves behind saves and restores to the same bytes. The document reader alone
+// has a target of its own (StateReaderFuzzer.cpp), many times faster.
+//
+// Grain textures are not built here: the instance's builder is held, so a restore costs what
+// the reader and the slots' rebuilds cost, not seconds of texture work. Every kBuildsEvery
+// inputs the queued builds run (those of slots rebuilt since find nothing to do).
 
 #include "plugin/PluginState.h"
 #include "plugin/StateXml.h"
@@ -15,6 +20,7 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
+constexpr int kBuildsEvery = 1000;
 
 void require (bool condition)
 {
@@ -35,11 +41,23 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->setRateAndBufferSizeDetails (kRate, kBlock);
     processor->prepareToPlay (kRate, kBlock);
     block = new juce::AudioBuffer<float> (ThudraSynthesizer::kNumOutputChannels, kBlock);
+    processor->getModel().worker->hold();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // The queue of held builds stays short.
+    static int inputs = 0;
+
+    if (++inputs % kBuildsEvery == 0)
+    {
+        auto& worker = *processor->getModel().worker;
+        worker.release();
+        worker.waitUntilIdle();
+        worker.hold();
+    }
+
     // The parser alone first: cheap, and what most mutations reach.
     StateXmlDocument document;
     const auto parses = document.parse (reinterpret_cast<const char*> (data), size);

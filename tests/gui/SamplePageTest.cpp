@@ -1,6 +1,7 @@
 // The sample player page: choosing, stepping and dropping samples, files that do not load, the
 // tune read-out, the envelope and the views.
 
+#include "AudioFileBytes.h"
 #include "DrumPageFixture.h"
 
 #include "pages/SamplePlayerPage.h"
@@ -43,21 +44,10 @@ struct ScratchFolder
         return file;
     }
 
-    /** An MPEG-1 layer III file of silent frames (44.1 kHz, 128 kbit/s, mono). */
+    /** An MPEG-1 layer III file of silent frames. */
     juce::File mp3 (const juce::String& name, int numFrames) const
     {
-        constexpr int kFrameBytes = 417; // 144 · 128000 / 44100, no padding
-        juce::MemoryBlock bytes ((size_t) (numFrames * kFrameBytes), true);
-
-        for (int f = 0; f < numFrames; ++f)
-        {
-            auto* frame = static_cast<unsigned char*> (bytes.getData()) + f * kFrameBytes;
-            frame[0] = 0xFF;
-            frame[1] = 0xFB;
-            frame[2] = 0x90;
-            frame[3] = 0xC4;
-        }
-
+        const auto bytes = AudioFileBytes::silentMp3 (numFrames);
         auto file = folder.getChildFile (name);
         file.replaceWithData (bytes.getData(), bytes.getSize());
         return file;

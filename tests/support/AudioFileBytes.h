@@ -48,6 +48,24 @@ inline juce::MemoryBlock wav (const juce::AudioBuffer<float>& frames, double rat
     return encode (format, frames, rate, bits);
 }
 
+/** An MPEG-1 layer III file of silent frames (44.1 kHz, 128 kbit/s, mono): JUCE writes no MP3. */
+inline juce::MemoryBlock silentMp3 (int numFrames)
+{
+    constexpr int kFrameBytes = 417; // 144 · 128000 / 44100, no padding
+    juce::MemoryBlock bytes ((size_t) (numFrames * kFrameBytes), true);
+
+    for (int f = 0; f < numFrames; ++f)
+    {
+        auto* frame = static_cast<unsigned char*> (bytes.getData()) + f * kFrameBytes;
+        frame[0] = 0xFF;
+        frame[1] = 0xFB;
+        frame[2] = 0x90;
+        frame[3] = 0xC4;
+    }
+
+    return bytes;
+}
+
 //==============================================================================
 /** Little-endian byte writer for hand-made headers. */
 struct Bytes

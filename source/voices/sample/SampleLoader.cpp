@@ -38,6 +38,19 @@ void sanitise (juce::AudioBuffer<float>& buffer)
     }
 }
 
+/** Every format JUCE offers, registered once per process: the formats keep no state while they
+    open a stream, so loaders on several threads share them. */
+juce::AudioFormatManager& knownFormats()
+{
+    struct BasicFormats : juce::AudioFormatManager
+    {
+        BasicFormats() { registerBasicFormats(); }
+    };
+
+    static BasicFormats formats;
+    return formats;
+}
+
 /** JUCE's WAV writer takes these depths; a file of another (a 20-bit FLAC) keeps every bit
     at the next one up. */
 int wavDepthFor (const juce::AudioFormatReader& reader)
@@ -101,10 +114,7 @@ std::optional<Decoded> decode (std::unique_ptr<juce::InputStream> stream)
     if (stream == nullptr)
         return std::nullopt;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader (knownFormats().createReaderFor (std::move (stream)));
 
     if (reader == nullptr || ! isPlausible (*reader))
         return std::nullopt;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace
@@ -263,6 +266,56 @@ TEST (PeakGuard, HoldsThenRecoversSlowlyThenFast)
     const auto beforeFast = guard.getGain();
     guard.processSample (0.0f);
     EXPECT_NEAR (guard.getGain() - beforeFast, (1.0f - beforeFast) * 0.01f, 1e-6);
+}
+
+TEST (PeakGuard, TheBlockPathMatchesTheSamplePath)
+{
+    // Quiet and loud stretches, steady and held values, silence, and values that are no number:
+    // the block path takes its shortcuts only where the sample path would change nothing.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    std::vector<float> input;
+
+    const auto append = [&] (int n, const std::function<float (int)>& value)
+    {
+        for (int i = 0; i < n; ++i)
+            input.push_back (value (i));
+    };
+
+    append (700, [&] (int) { return 0.5f * unit (random); });
+    append (300, [&] (int) { return 3.0f * unit (random); });
+    append (2000, [] (int) { return 0.0f; });
+    append (1500, [] (int) { return 0.9f; });
+    append (40, [] (int) { return 1.5f; });
+    append (3000, [] (int) { return -0.2f; });
+    append (5, [] (int i) { return i % 2 == 0 ? std::nanf ("") : std::numeric_limits<float>::infinity(); });
+    append (2000, [&] (int) { return 1.2f * unit (random); });
+    append (3, [] (int) { return -std::numeric_limits<float>::infinity(); });
+    append (4000, [&] (int i) { return i % 97 == 0 ? 4.0f : 0.1f * unit (random); });
+
+    for (const auto threshold : { 1.0f, 0.5f })
+    {
+        for (const auto blockSize : { 1, 7, 64, 512 })
+        {
+            PeakGuard perSample (LimiterHolds::kTomSnareGuard), bulk (LimiterHolds::kTomSnareGuard);
+            auto expected = input, actual = input;
+
+            for (auto& x : expected)
+                x = perSample.processSample (x, threshold);
+
+            for (size_t start = 0; start < actual.size(); start += (size_t) blockSize)
+                bulk.process (actual.data() + start, (int) std::min ((size_t) blockSize, actual.size() - start), threshold);
+
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                const auto same = std::isnan (expected[i]) ? std::isnan (actual[i]) : actual[i] == expected[i];
+                ASSERT_TRUE (same) << "threshold " << threshold << ", blocks of " << blockSize << ", sample " << i << ": "
+                                   << actual[i] << " vs " << expected[i];
+            }
+
+            EXPECT_EQ (bulk.getGain(), perSample.getGain()) << threshold << " " << blockSize;
+        }
+    }
 }
 
 TEST (SoftLimiter, LeavesQuietSignalAloneAndTamesLoudOnes)

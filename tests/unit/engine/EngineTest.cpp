@@ -101,6 +101,38 @@ protected:
     }
 };
 
+TEST_F (Engine, AnAuditionPlaysItsSlotAtFullVelocityFromTheNextBlock)
+{
+    makeTomRepeatable (kTomSlot);
+    rig->setParameterValue (ParamLayout::kVelocityDepth, 1.0); // the level follows the velocity
+    const auto played = [&] (const juce::AudioBuffer<float>& out, int slot) { return peak (out, slotBusLeft (slot)) > 0.0f; };
+    const auto ringOut = [&] { for (int i = 0; i < 32; ++i) render (kBlock * 8); };
+
+    // As the mixer page asks: the audio thread plays it at its next block.
+    rig->getModel().aggregator->publish (EventIds::kAuditionSlot, kTomSlot);
+    const auto auditioned = renderChannel (slotBusLeft (kTomSlot), 4 * kBlock);
+    EXPECT_GT (std::abs (auditioned[0]) + std::abs (auditioned[1]), 0.0f) << "from the block's first sample";
+
+    ringOut();
+
+    // The same hit through MIDI at velocity 1 sounds alike (a softer one would not).
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kTomSlot), 1.0f), 0);
+    const auto hit = renderChannel (slotBusLeft (kTomSlot), 4 * kBlock, midi);
+    const auto auditionPeak = *std::max_element (auditioned.begin(), auditioned.end());
+    EXPECT_NEAR (auditionPeak, *std::max_element (hit.begin(), hit.end()), 0.01f * auditionPeak);
+
+    // Played once: after the tail the slot is silent.
+    ringOut();
+    EXPECT_FALSE (played (render (kBlock), kTomSlot));
+
+    // A slot number out of range auditions the first slot, and only it.
+    rig->getModel().aggregator->publish (EventIds::kAuditionSlot, 42);
+    const auto& out = render (kBlock);
+    EXPECT_TRUE (played (out, 0));
+    EXPECT_FALSE (played (out, kTomSlot));
+}
+
 TEST_F (Engine, AHitReachesItsSlotBusItsGroupAndTheMain)
 {
     auto& out = hit (kTomSlot);

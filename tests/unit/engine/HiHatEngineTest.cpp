@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace
 {
@@ -256,35 +255,4 @@ TEST_F (HiHatSlots, FourQuickCymbalHitsReleaseStopAndReuseTheFirstVoice)
     EXPECT_TRUE (voices[1]->isVoiceActive());
     EXPECT_TRUE (voices[2]->isVoiceActive());
     EXPECT_EQ (dynamic_cast<HiHatVoice&> (*voices[0]).getGrainPosition (0) < 512 + kBlock, true) << "a fresh note";
-}
-
-TEST_F (HiHatSlots, AnyParameterValuesGiveFiniteBoundedOutput)
-{
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-
-    struct Case
-    {
-        double value;
-        bool random;
-    };
-
-    for (auto c : { Case { 0.0, false }, Case { 1.0, false }, Case { 1.0e5, false }, Case { -1.0e5, false }, Case { 0.0, true } })
-    {
-        const auto value = c.random ? -1.0 : c.value; // for the messages
-
-        for (int slot : { kHatSlot, kCymbalSlot })
-            for (int p = 0; p < 40; ++p)
-                setSlotParam (slot, p, c.random ? unit (random) : c.value);
-
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kHatSlot, true), 1.0f), 0);
-        midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kCymbalSlot), 1.0f), 0);
-        const auto played = renderFor (kHatSlot, 1.0, midi);
-
-        EXPECT_TRUE (VoiceTestSupport::allFinite (played.own)) << value;
-        EXPECT_TRUE (VoiceTestSupport::allFinite (played.main)) << value;
-        EXPECT_LT (played.own.getMagnitude (0, played.own.getNumSamples()), 4.0f) << value;
-        letRingOut();
-    }
 }

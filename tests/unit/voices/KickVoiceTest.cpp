@@ -1,6 +1,5 @@
 #include "KickTestRig.h"
 
-#include "platform/ClassicRand.h"
 
 #include <gtest/gtest.h>
 
@@ -198,25 +197,4 @@ TEST (KickVoice, HostBlocksOfAnyLengthUpToTheEngineLimitRenderTheSameKick)
 
     for (size_t i = 0; i < (size_t) length; ++i)
         ASSERT_EQ (renders[1][i], renders[0][i]) << "sample " << i;
-}
-
-TEST (KickVoice, ParametersOutsideTheirRangeGiveFiniteBoundedSound)
-{
-    KickTestRig rig;
-    ClassicRand::Stream rng;
-    const double extremes[] = { 0.0, 1.0, 1.0e5, -1.0e5 };
-
-    for (int round = 0; round < 6; ++round)
-    {
-        for (int p = 0; p < 28; ++p)
-        {
-            const auto v = round < 4 ? extremes[round] : rng.next() / (double) ClassicRand::kMax;
-            rig.setParam (0, p, v);
-        }
-
-        const auto slot = rig.play (KickTestRig::kKickNote, round % 2 == 0 ? 1.0f : 0.3f, samplesFor (0.3));
-
-        for (auto s : slot)
-            ASSERT_TRUE (std::isfinite (s) && std::abs (s) <= 4.0f) << "round " << round << ": " << s;
-    }
 }

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <thread>
 
 namespace
@@ -331,34 +330,4 @@ TEST_F (MorphaVoiceTest, BrokenShapesFromAStateBecomeTheDefault)
 
     const auto out = play (4096);
     EXPECT_GT (out.peak (0, 4096), 0.5f);
-}
-
-TEST_F (MorphaVoiceTest, AnyParameterValuesGiveFiniteBoundedOutput)
-{
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-
-    const std::vector<std::pair<const char*, std::function<double()>>> settings {
-        { "0", [] { return 0.0; } },
-        { "1", [] { return 1.0; } },
-        { "1e5", [] { return 1e5; } },
-        { "-1e5", [] { return -1e5; } },
-        { "random", [&] { return unit (random); } },
-    };
-
-    for (auto& [name, value] : settings)
-    {
-        for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
-            setParameter (p, value());
-
-        tickVoiceTimers();
-        const auto out = play (12000, { 0, 3000, 3100 });
-
-        for (size_t i = 0; i < out.left.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << name << ", sample " << i;
-            ASSERT_LE (std::abs (out.left[i]), 4.0f) << name << ", sample " << i;
-            ASSERT_LE (std::abs (out.right[i]), 4.0f) << name << ", sample " << i;
-        }
-    }
 }

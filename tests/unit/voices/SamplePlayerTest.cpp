@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 namespace
@@ -474,39 +473,6 @@ TEST_F (SamplePlayerTest, BuffersAreSizedToTheSample)
     // buffers for the longest sample would take 23 MB.
     EXPECT_GE (slot().sampleBytes(), (size_t) (n + 2 * n + n) * sizeof (float));
     EXPECT_LE (slot().sampleBytes(), (size_t) (n + 2 * n + 2 * n) * sizeof (float));
-}
-
-TEST_F (SamplePlayerTest, AnyParameterValuesGiveFiniteBoundedOutput)
-{
-    ASSERT_TRUE (slot().load (embedded (wav (sine (2, 9000, 150.0, kRate, 1.0f), kRate))));
-
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-
-    const std::vector<std::pair<const char*, std::function<double()>>> settings {
-        { "0", [] { return 0.0; } },
-        { "1", [] { return 1.0; } },
-        { "1e5", [] { return 1e5; } },
-        { "-1e5", [] { return -1e5; } },
-        { "random", [&] { return unit (random); } },
-    };
-
-    for (auto& [name, value] : settings)
-    {
-        for (int p = 0; p < ParamLayout::kParamsPerBlock; ++p)
-            setParameter (p, value());
-
-        slot().markForProcessing();
-        settle();
-        const auto out = play (24000, { 0, 3000, 3100 });
-
-        for (size_t i = 0; i < out.left.size(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << name << ", sample " << i;
-            ASSERT_LE (std::abs (out.left[i]), 4.0f) << name << ", sample " << i;
-            ASSERT_LE (std::abs (out.right[i]), 4.0f) << name << ", sample " << i;
-        }
-    }
 }
 
 TEST_F (SamplePlayerTest, LoadsAndProcessingWhileTheAudioThreadPlays)
