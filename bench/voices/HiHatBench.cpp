@@ -102,7 +102,7 @@ BENCHMARK (AnalogVoiceEightPairsStereo);
 namespace
 {
 /** One hi-hat or cymbal voice on the compiled-in source its slot uses, restarted whenever it
-    ends, the slot marking each block as the engine does. */
+    ends. */
 template <typename Voice>
 void runHatVoice (benchmark::State& state, const char* source, int textureLength, bool open)
 {
@@ -123,7 +123,6 @@ void runHatVoice (benchmark::State& state, const char* source, int textureLength
             voice.setOpen (open);
         }
 
-        bank->startBlock();
         buffer.clear();
         voice.renderNextBlock (buffer, 0, kBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));

@@ -103,7 +103,8 @@ void DistortionUnit::setDrive (float x, double sampleRate) noexcept
     }
 
     drive = x;
-    bias = 0.4f * x;
+    headroom = 1.0f - 0.4f * x;
+    headroomCeiling = 1.0f + 0.6f * x;
     tubeRate = VoiceMath::onePoleCoefficientF (kTubeBiasHz, sampleRate);
     k = 1.7f * x + 0.05f;
     g = 0.85f * std::pow (x, 0.2f) + 1.0f / k;
@@ -130,14 +131,13 @@ float DistortionUnit::dist2 (float v) const noexcept
 
 float DistortionUnit::tube (float v) noexcept
 {
-    auto y = inputGain * (1.0f - bias) * v;
-    const auto level = std::abs (y);
-
-    if (level > knee)
-        bias += (level - knee) * (1.0f - bias) * (1.0f - bias) * tubeRate;
-    else
-        bias -= (knee - level) * tubeRate * (0.6f * drive + bias);
-
+    // Above the knee the bias rises by excess·(1 − bias)²·rate, below it falls by
+    // shortfall·(0.6·drive + bias)·rate. Written on 1 − bias, one sample waits for the last
+    // through three products and two sums only.
+    const auto y = inputGain * v * headroom;
+    const auto excess = std::abs (y) - knee;
+    const auto weight = excess > 0.0f ? headroom * headroom * tubeRate : (headroomCeiling - headroom) * tubeRate;
+    headroom -= excess * weight;
     return softKnee (y * tubeOutputGain, outerKnee);
 }
 
@@ -190,7 +190,7 @@ bool DistortionUnit::isSettledForSilence (double typeValue) const noexcept
     auto copy = *this;
     float x = 0.0f;
     copy.process (&x, 1, typeValue);
-    return x == 0.0f && std::memcmp (&copy.bias, &bias, sizeof (bias)) == 0 && copy.stageA.sameState (stageA)
+    return x == 0.0f && std::memcmp (&copy.headroom, &headroom, sizeof (headroom)) == 0 && copy.stageA.sameState (stageA)
            && copy.stageB.sameState (stageB);
 }
 
@@ -230,29 +230,29 @@ void DistortionUnit::processTubes (DistortionUnit* const* units, float* const* c
         params[2][k] = lane[k]->outerKnee;
         params[3][k] = lane[k]->tubeOutputGain;
         params[4][k] = lane[k]->tubeRate;
-        params[5][k] = 0.6f * lane[k]->drive;
+        params[5][k] = lane[k]->headroomCeiling;
     }
 
     const auto inputGain = Float4::load (params[0]), knee = Float4::load (params[1]), outerKnee = Float4::load (params[2]);
-    const auto outputGain = Float4::load (params[3]), rate = Float4::load (params[4]), driveTerm = Float4::load (params[5]);
-    const auto one = Float4::fill (1.0f);
+    const auto outputGain = Float4::load (params[3]), rate = Float4::load (params[4]), ceiling = Float4::load (params[5]);
+    const auto zero = Float4::fill (0.0f);
 
-    float biases[kLanes];
+    float headrooms[kLanes];
 
     for (int k = 0; k < kLanes; ++k)
-        biases[k] = lane[k]->bias;
+        headrooms[k] = lane[k]->headroom;
 
-    auto bias = Float4::load (biases);
+    auto headroom = Float4::load (headrooms);
 
-    // One sample of every lane, in the order of tube().
+    // One sample of every lane, in the order of tube(): both weights are ready before the
+    // excess is, so the chain from one sample to the next is y, excess, product, sum.
     auto step = [&] (Float4 v)
     {
-        const auto y = inputGain * (one - bias) * v;
-        const auto level = y.abs();
-        const auto oneMinusBias = one - bias;
-        const auto raised = bias + (level - knee) * oneMinusBias * oneMinusBias * rate;
-        const auto lowered = bias - (knee - level) * rate * (driveTerm + bias);
-        bias = select (greater (level, knee), raised, lowered);
+        const auto y = inputGain * v * headroom;
+        const auto excess = y.abs() - knee;
+        const auto raising = excess * (headroom * headroom * rate);
+        const auto lowering = excess * ((ceiling - headroom) * rate);
+        headroom = headroom - select (greater (excess, zero), raising, lowering);
         return softKnee4 (y * outputGain, outerKnee);
     };
 
@@ -289,8 +289,8 @@ void DistortionUnit::processTubes (DistortionUnit* const* units, float* const* c
             channels[k][i] = out[k];
     }
 
-    bias.store (biases);
+    headroom.store (headrooms);
 
     for (int k = 0; k < numUnits; ++k)
-        units[k]->bias = biases[k];
+        units[k]->headroom = headrooms[k];
 }

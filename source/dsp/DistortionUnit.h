@@ -73,8 +73,12 @@ private:
     float crush (float v) const noexcept;
 
     float drive = -1.0f;
-    float k = 0.05f, g = 1.0f, bias = 0.0f, tubeRate = 0.0f;
+    float k = 0.05f, g = 1.0f, tubeRate = 0.0f;
     float inputGain = 1.0f, knee = 0.9f, outerKnee = 0.9f, tubeOutputGain = 1.0f, crushLevels = 1023.0f;
+
+    // The tube's bias, kept as 1 − bias, and 1 + 0.6·drive (so that 0.6·drive + bias is
+    // headroomCeiling − headroom).
+    float headroom = 1.0f, headroomCeiling = 1.0f;
     TubeStage stageA, stageB;
 };
 

@@ -57,14 +57,34 @@ double lockToNote (double increment) noexcept
     return lockedFrequency (increment * 44100.0) / 44100.0;
 }
 
+namespace
+{
+UnitRandom& threadUnitRandom() noexcept
+{
+    thread_local UnitRandom random;
+    return random;
+}
+
+thread_local UnitRandom* lentUnitRandom = nullptr;
+} // namespace
+
+ScopedUnitRandom::ScopedUnitRandom (UnitRandom& own) noexcept : outer (lentUnitRandom)
+{
+    lentUnitRandom = &own;
+}
+
+ScopedUnitRandom::~ScopedUnitRandom()
+{
+    lentUnitRandom = outer;
+}
+
 double randomUnit() noexcept
 {
-    thread_local std::mt19937 generator; // default seed 5489
-    thread_local std::normal_distribution<double> distribution (0.5, 0.25);
+    auto& random = lentUnitRandom != nullptr ? *lentUnitRandom : threadUnitRandom();
 
     for (;;)
     {
-        const auto r = distribution (generator);
+        const auto r = random.distribution (random.generator);
 
         if (r >= 0.0 && r <= 1.0)
             return r;

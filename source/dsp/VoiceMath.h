@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <random>
 
 /** Small helpers the voices and strips share. */
 namespace VoiceMath
@@ -44,6 +45,32 @@ int noteAbove (double frequencyHz) noexcept;
 double lockedFrequency (double frequencyHz) noexcept;
 
 /** A truncated normal random number in [0, 1], mean 0.5, deviation 0.25. Any thread (each
-    thread has its own generator). */
+    thread has its own generator, unless a ScopedUnitRandom lends it another). */
 double randomUnit() noexcept;
+
+/** The generator randomUnit draws from: a Mersenne Twister with its standard seed feeding a
+    normal distribution (which keeps a drawn value for the next call). */
+struct UnitRandom
+{
+    std::mt19937 generator;
+    std::normal_distribution<double> distribution { 0.5, 0.25 };
+};
+
+/**
+    While it lives, randomUnit on the calling thread draws from own (one instance's generator);
+    afterwards from what it drew from before. An instance that renders on a thread shared with
+    other instances then draws what it would draw alone.
+*/
+class ScopedUnitRandom
+{
+public:
+    explicit ScopedUnitRandom (UnitRandom& own) noexcept;
+    ~ScopedUnitRandom();
+
+    ScopedUnitRandom (const ScopedUnitRandom&) = delete;
+    ScopedUnitRandom& operator= (const ScopedUnitRandom&) = delete;
+
+private:
+    UnitRandom* const outer;
+};
 } // namespace VoiceMath

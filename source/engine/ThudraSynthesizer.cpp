@@ -156,6 +156,8 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
         return 0;
     }
 
+    const ClassicRand::ScopedStream randomDraws (random);
+    const VoiceMath::ScopedUnitRandom unitDraws (unitRandom);
     outputs = &outs;
     blockInfo = info;
     writtenBuses = 0;

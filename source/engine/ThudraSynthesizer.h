@@ -11,6 +11,8 @@
 #include "mixer/GroupStrip.h"
 #include "mixer/SendEcho.h"
 #include "mixer/SendReverb.h"
+#include "dsp/VoiceMath.h"
+#include "platform/ClassicRand.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -223,6 +225,11 @@ private:
     std::array<std::atomic<int>, NoteMap::kNumMidiNotes> generalMidiMap {};
 
     SequencerClock sequencer;
+
+    // The instance's random draws (noise, random spreads, step chances): its own, so that what
+    // it plays does not depend on other instances rendering on the same thread. Audio thread.
+    ClassicRand::Stream random;
+    VoiceMath::UnitRandom unitRandom;
 
     // What blocks left silent for a busy engine leave to the next one: their MIDI, and their
     // length for the sequencer clock. Audio thread only.

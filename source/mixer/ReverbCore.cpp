@@ -22,13 +22,13 @@ constexpr bool kTapAfterPair[ReverbCore::kNumPairs] = { false, true, false, fals
 constexpr int kFeedbackTapL = 21702;
 constexpr int kFeedbackTapR = ReverbCore::kReach;
 
-constexpr double kAllpassGain = 0.4;
-constexpr double kTapGain = 0.5;
+constexpr float kAllpassGain = 0.4f;
+constexpr float kTapGain = 0.5f;
 
 // Frames rendered between checks that the window has room.
 constexpr int kChunkFrames = 256;
 
-inline void allpass (double& a, double& b) noexcept
+inline void allpass (float& a, float& b) noexcept
 {
     const auto x = a - kAllpassGain * b;
     a = x;
@@ -38,7 +38,7 @@ inline void allpass (double& a, double& b) noexcept
 /** Pairs K … 7 of both lines, line L first in each pair, with the taps; r points at the frame's
     line L entry. */
 template <int K>
-inline void pairsFrom (double* r, double& tapL, double& tapR) noexcept
+inline void pairsFrom (float* r, float& tapL, float& tapR) noexcept
 {
     if constexpr (K < ReverbCore::kNumPairs)
     {
@@ -62,7 +62,7 @@ inline void pairsFrom (double* r, double& tapL, double& tapR) noexcept
 }
 } // namespace
 
-ReverbCore::ReverbCore() : window ((size_t) kWindowSize, 0.0), write (kHistory)
+ReverbCore::ReverbCore() : window ((size_t) kWindowSize, 0.0f), write (kHistory)
 {
     static_assert (kFeedbackTapR >= kFeedbackTapL, "the farther tap sets the reach");
     setSizeAndColor (0.0f, 0.0f);
@@ -70,15 +70,15 @@ ReverbCore::ReverbCore() : window ((size_t) kWindowSize, 0.0), write (kHistory)
 
 void ReverbCore::setSizeAndColor (float size, float color) noexcept
 {
-    feedbackGain = size * 0.6 + 0.2;
-    damping = (double) color * color * 0.9 + 0.1;
+    feedbackGain = size * 0.6f + 0.2f;
+    damping = color * color * 0.9f + 0.1f;
 }
 
 void ReverbCore::reset() noexcept
 {
-    std::fill (window.begin(), window.end(), 0.0);
+    std::fill (window.begin(), window.end(), 0.0f);
     write = kHistory;
-    dampedL = dampedR = 0.0;
+    dampedL = dampedR = 0.0f;
     silent = true;
 }
 
@@ -87,19 +87,19 @@ void ReverbCore::makeRoom (int frames) noexcept
     if (write + 2 * frames <= kWindowSize)
         return;
 
-    std::memmove (window.data(), window.data() + write - kHistory, sizeof (double) * (size_t) kHistory);
+    std::memmove (window.data(), window.data() + write - kHistory, sizeof (float) * (size_t) kHistory);
     write = kHistory;
 }
 
-inline void ReverbCore::frame (double inL, double inR, double& outL, double& outR) noexcept
+inline void ReverbCore::frame (float inL, float inR, float& outL, float& outR) noexcept
 {
     auto* r = window.data() + write;
-    double tapL = 0.0, tapR = 0.0;
+    float tapL = 0.0f, tapR = 0.0f;
 
     pairsFrom<0> (r, tapL, tapR);
 
-    dampedL = damping * r[-kFeedbackTapL] + (1.0 - damping) * dampedL;
-    dampedR = damping * r[-kFeedbackTapR] + (1.0 - damping) * dampedR;
+    dampedL = damping * r[-kFeedbackTapL] + (1.0f - damping) * dampedL;
+    dampedR = damping * r[-kFeedbackTapR] + (1.0f - damping) * dampedR;
 
     // Each line is fed by the other line's damped feedback.
     r[0] = feedbackGain * dampedR + inL;
@@ -110,7 +110,7 @@ inline void ReverbCore::frame (double inL, double inR, double& outL, double& out
     write += 2;
 }
 
-void ReverbCore::processSample (double inL, double inR, double& outL, double& outR) noexcept
+void ReverbCore::processSample (float inL, float inR, float& outL, float& outR) noexcept
 {
     silent = false;
     makeRoom (1);
@@ -127,12 +127,7 @@ void ReverbCore::process (const float* inL, const float* inR, float* outL, float
         makeRoom (frames);
 
         for (int i = done; i < done + frames; ++i)
-        {
-            double wetL, wetR;
-            frame (inL[i], inR[i], wetL, wetR);
-            outL[i] = static_cast<float> (wetL);
-            outR[i] = static_cast<float> (wetR);
-        }
+            frame (inL[i], inR[i], outL[i], outR[i]);
 
         done += frames;
     }
@@ -140,9 +135,9 @@ void ReverbCore::process (const float* inL, const float* inR, float* outL, float
 
 void ReverbCore::lookForSilence() noexcept
 {
-    if (silent || dampedL != 0.0 || dampedR != 0.0)
+    if (silent || dampedL != 0.0f || dampedR != 0.0f)
         return;
 
     const auto* first = window.data() + write - kHistory;
-    silent = std::all_of (first, first + kHistory, [] (double x) { return x == 0.0; });
+    silent = std::all_of (first, first + kHistory, [] (float x) { return x == 0.0f; });
 }

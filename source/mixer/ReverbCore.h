@@ -3,7 +3,7 @@
 #include <vector>
 
 /**
-    The reverb's network: two lines interleaved in one ring of 65536 doubles (even entries line
+    The reverb's network: two lines interleaved in one ring of 65536 floats (even entries line
     L, odd entries line R), each running eight allpass pairs in place on the ring, with taps
     after the second, fifth and eighth pair, and a damped feedback from far back in each line
     into the other line's input. One frame counter serves the whole network.
@@ -28,10 +28,9 @@ public:
     void setSizeAndColor (float size, float color) noexcept;
 
     /** One stereo sample through the network. Audio thread. */
-    void processSample (double inL, double inR, double& outL, double& outR) noexcept;
+    void processSample (float inL, float inR, float& outL, float& outR) noexcept;
 
-    /** n stereo samples: inputs (as the float products the reverb feeds in) to the outputs
-        rounded to float. Audio thread. */
+    /** n stereo samples. Audio thread. */
     void process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
     /** Every entry that can still be read is zero and so is the feedback: silence in gives
@@ -39,7 +38,7 @@ public:
         any processing. Audio thread. */
     bool isSilent() const noexcept { return silent; }
 
-    /** Scans what can still be read for anything but zero. About 180 KB: call it rarely, after
+    /** Scans what can still be read for anything but zero. About 90 KB: call it rarely, after
         the input has been silent a while. Audio thread. */
     void lookForSilence() noexcept;
 
@@ -56,11 +55,13 @@ private:
     /** Moves the history to the start of the window when the next n frames would not fit. */
     void makeRoom (int frames) noexcept;
 
-    void frame (double inL, double inR, double& outL, double& outR) noexcept;
+    void frame (float inL, float inR, float& outL, float& outR) noexcept;
 
-    std::vector<double> window;
+    // Single precision throughout: the network's rounding stays far below what anyone hears,
+    // and the window that every frame walks through takes half the cache.
+    std::vector<float> window;
     int write = 0; // entry of the next frame's line L value
-    double feedbackGain = 0.0, damping = 0.0;
-    double dampedL = 0.0, dampedR = 0.0;
+    float feedbackGain = 0.0f, damping = 0.0f;
+    float dampedL = 0.0f, dampedR = 0.0f;
     bool silent = true;
 };

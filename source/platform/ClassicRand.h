@@ -80,4 +80,29 @@ private:
     Stream& stream;
     const Stream outer;
 };
+
+/**
+    While it lives, the calling thread draws from own (one instance's stream), which keeps where
+    the draws left it; afterwards the thread's stream is as it was. An instance that renders on a
+    thread shared with other instances then draws what it would draw alone.
+*/
+class ScopedStream
+{
+public:
+    explicit ScopedStream (Stream& ownStream) noexcept : own (ownStream), stream (thisThread()), outer (stream) { stream = own; }
+
+    ~ScopedStream()
+    {
+        own = stream;
+        stream = outer;
+    }
+
+    ScopedStream (const ScopedStream&) = delete;
+    ScopedStream& operator= (const ScopedStream&) = delete;
+
+private:
+    Stream& own;
+    Stream& stream;
+    const Stream outer;
+};
 } // namespace ClassicRand

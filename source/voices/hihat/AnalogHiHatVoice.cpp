@@ -31,8 +31,6 @@ void AnalogHiHatVoice::warmUpBank() noexcept
 {
     const auto warmUp = static_cast<int> ((ClassicRand::next() / kWarmUpRandomDivisor + kWarmUpBase) * kMaxBlockSamples);
     bank->renderBank (warmUp, AnalogHihatBuffer::kNumChannels);
-    bank->startBlock();
-    lastBankRead = bank->nextReadMarker();
 }
 
 void HatEnvelopeFactors::followRate (double sampleRate) noexcept
@@ -127,7 +125,7 @@ void AnalogHiHatVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int st
 
     const auto stereo = param (ParamLayout::kSlotStereo) > 0.0;
 
-    if (! bank->prepareBlock (count, stereo ? 2 : 1, lastBankRead))
+    if (! bank->renderBank (count, stereo ? 2 : 1))
         return;
 
     if (tailOff.releasing)

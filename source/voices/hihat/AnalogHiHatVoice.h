@@ -96,7 +96,6 @@ private:
     const ParameterBlock slotParams;
     const juce::String name;
     const std::shared_ptr<AnalogHihatBuffer> bank;
-    std::uint64_t lastBankRead = 0;
 
     bool active = false;
     bool smoothedOutput = false;

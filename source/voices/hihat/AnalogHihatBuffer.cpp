@@ -4,7 +4,9 @@
 #include "dsp/VoiceMath.h"
 #include "platform/ClassicRand.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -45,7 +47,8 @@ AnalogHihatBuffer::AnalogHihatBuffer (const ParameterArray& p, const EngineRates
       slot (slotIndex),
       output (kNumChannels, kCapacity),
       noise (kNumChannels, kCapacity),
-      table (OscillatorTables::square())
+      table (OscillatorTables::square()),
+      lookup (lookups())
 {
     output.clear();
     noise.clear();
@@ -107,17 +110,6 @@ void AnalogHihatBuffer::updateCoefficients (bool force) noexcept
     }
 }
 
-bool AnalogHihatBuffer::prepareBlock (int count, int channels, std::uint64_t& lastRead) noexcept
-{
-    const auto fresh = ! stale && lastRead != generation && count == renderedCount && channels <= renderedChannels;
-
-    if (! fresh && ! renderBank (count, channels))
-        return false;
-
-    lastRead = generation;
-    return true;
-}
-
 bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
 {
     using namespace HiHatParameters;
@@ -168,10 +160,6 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
     if (noiseAmount > kNoiseThreshold)
         addNoise (channels, count, static_cast<float> (noiseAmount * 0.5));
 
-    ++generation;
-    stale = false;
-    renderedCount = count;
-    renderedChannels = channels;
     busy.store (false, std::memory_order_release);
     return true;
 }
@@ -269,26 +257,64 @@ double AnalogHihatBuffer::modulatorStep (int pair, double pitchScale) noexcept
 }
 
 // The carrier is frequency-modulated by its modulator and its level follows the modulator too
-// (2.5·(1 + m) − 1.5), a ring-modulation-like product; the pairs are summed.
+// (2.5·(1 + m) − 1.5), a ring-modulation-like product; the pairs are summed. Both terms depend
+// on the modulator's table index only, so the loops look them up instead of working them out.
+
+struct AnalogHihatBuffer::Lookups
+{
+    // [cymbal][pair][modulator index]
+    std::array<std::array<std::array<Phase, OscillatorTables::kSize>, kMaxPairs>, 2> carrierAdvance;
+    std::array<float, OscillatorTables::kSize> amplitude;
+
+    const Phase* advanceFor (int pair, bool cymbal) const noexcept { return carrierAdvance[cymbal ? 1 : 0][(size_t) pair].data(); }
+};
+
+const AnalogHihatBuffer::Lookups& AnalogHihatBuffer::lookups() noexcept
+{
+    static const auto built = []
+    {
+        auto l = std::make_unique<Lookups>();
+        const auto& t = OscillatorTables::square();
+
+        for (const auto cymbal : { false, true })
+        {
+            for (int i = 0; i < kMaxPairs; ++i)
+            {
+                const auto cs = carrierStep (i, constantsFor (cymbal).pitchScale) * kPhaseOne;
+
+                for (int k = 0; k < OscillatorTables::kSize; ++k)
+                    l->carrierAdvance[cymbal ? 1 : 0][(size_t) i][(size_t) k] = static_cast<Phase> (static_cast<std::int64_t> ((t[(size_t) k] * kFmIndex + 1.0) * cs));
+            }
+        }
+
+        for (int k = 0; k < OscillatorTables::kSize; ++k)
+            l->amplitude[(size_t) k] = (t[(size_t) k] + 1.0f) * 2.5f - 1.5f;
+
+        return l;
+    }();
+
+    return *built;
+}
 
 void AnalogHihatBuffer::renderPairsEverySample (int numPairs, int ch, int count, double pitchScale, float level) noexcept
 {
     // At 44.1 kHz and below every sample is a step.
     const auto* t = table.data();
+    const auto* amplitude = lookup.amplitude.data();
     auto* out = output.getWritePointer (ch);
 
     for (int i = 0; i < numPairs; ++i)
     {
-        const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+        const auto* advance = lookup.advanceFor (i, cymbalMode);
         const auto ms = toPhase (modulatorStep (i, pitchScale));
         auto u = carrierPhase[ch][i];
         auto v = modPhase[ch][i];
 
         for (int k = 0; k < count; ++k)
         {
-            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            u = (u + advance[indexOf (v)]) & kPhaseMask;
             v = (v + ms) & kPhaseMask;
-            out[k] += ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
+            out[k] += amplitude[indexOf (v)] * t[indexOf (u)] * level;
         }
 
         carrierPhase[ch][i] = u;
@@ -302,7 +328,8 @@ void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitc
 {
     // Above 44.1 kHz the bank steps at 44.1 kHz and repeats the last written value between
     // steps; the accumulator and that value run on across pairs and channels.
-    const auto cs = carrierStep (i, pitchScale) * kPhaseOne;
+    const auto* advance = lookup.advanceFor (i, cymbalMode);
+    const auto* amplitude = lookup.amplitude.data();
     const auto ms = toPhase (modulatorStep (i, pitchScale));
     const auto* t = table.data();
     auto* out = output.getWritePointer (ch);
@@ -319,9 +346,9 @@ void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitc
         if (accumulator >= 1.0f)
         {
             accumulator -= 1.0f;
-            u = (u + static_cast<Phase> (static_cast<std::int64_t> ((t[indexOf (v)] * kFmIndex + 1.0) * cs))) & kPhaseMask;
+            u = (u + advance[indexOf (v)]) & kPhaseMask;
             v = (v + ms) & kPhaseMask;
-            last = out[k] + ((t[indexOf (v)] + 1.0f) * 2.5f - 1.5f) * t[indexOf (u)] * level;
+            last = out[k] + amplitude[indexOf (v)] * t[indexOf (u)] * level;
         }
 
         out[k] = last;

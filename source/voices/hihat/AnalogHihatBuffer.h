@@ -16,10 +16,9 @@
     pairs with fixed inharmonic ratios, a resonant high-pass and band-passed noise. One bank per
     slot, shared by the slot's three voices.
 
-    The bank renders once per sub-block, for whichever voice asks first; the slot marks each
-    new sub-block (startBlock), and a voice that asks again for output it has already read also
-    starts a new one, so voices driven outside the engine work the same way. Overlapping voices
-    therefore play the same bank signal, each with its own envelope.
+    Every voice that renders advances the bank by its own stretch: overlapping voices read
+    consecutive stretches of one continuous bank signal, so two hats that ring together do not
+    sum coherently.
 
     The oscillators step at 44.1 kHz whatever the sample rate: above it they hold their last
     value between steps.
@@ -56,18 +55,6 @@ public:
         is already rendering. Audio thread (or the constructing thread before the bank is live). */
     bool renderBank (int count, int channels) noexcept;
 
-    /** A new sub-block starts: the next voice that asks renders the bank. Audio thread. */
-    void startBlock() noexcept { stale = true; }
-
-    /** Makes the bank's output of the current sub-block ready for a voice: renders it unless
-        another voice already did for the same count and channels. lastRead is the voice's own
-        record of the output it read last (start it at nextReadMarker()). Returns false when the
-        bank could not render. Audio thread. */
-    bool prepareBlock (int count, int channels, std::uint64_t& lastRead) noexcept;
-
-    /** A lastRead value that makes a voice's first prepareBlock render. */
-    std::uint64_t nextReadMarker() const noexcept { return generation; }
-
     /** Lower pitches and other filter constants from now on. Audio thread. */
     void setCymbalMode() noexcept { cymbalMode = true; }
     bool isCymbalMode() const noexcept { return cymbalMode; }
@@ -89,21 +76,22 @@ private:
     static double carrierStep (int pair, double pitchScale) noexcept;
     static double modulatorStep (int pair, double pitchScale) noexcept;
 
+    /** What the loops look up by the modulator's table index: per pair the carrier's advance
+        (the index-20 FM step as a phase) at the bank's pitch, and the modulator's amplitude
+        term. Built once per process. */
+    struct Lookups;
+    static const Lookups& lookups() noexcept;
+
     const ParameterArray& params;
     const EngineRates& rates;
     const int slot;
 
     juce::AudioBuffer<float> output, noise;
     const OscillatorTables::Table table;
+    const Lookups& lookup;
 
     std::atomic<bool> busy { false };
     bool cymbalMode = false;
-
-    // Which render the output holds, so that voices of one sub-block share it.
-    std::uint64_t generation = 0;
-    bool stale = true;
-    int renderedCount = 0;
-    int renderedChannels = 0;
 
     // Phases in table units (0 to 1024) as fixed-point numbers with kPhaseFractionBits
     // fractional bits: wrapping is the floor modulo, a mask, however far one FM step moves a

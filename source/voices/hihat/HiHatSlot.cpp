@@ -110,12 +110,6 @@ void HiHatSlotContents::loadState (SlotStateReader& state)
         grain->selectSourceByName (state.text (grainSourceKey()));
 }
 
-void HiHatSlotContents::prepareRender (VoiceStarter&)
-{
-    if (bank != nullptr)
-        bank->startBlock();
-}
-
 void HiHatSlotContents::noteStarted (juce::SynthesiserVoice& voice, bool secondPosition)
 {
     if (auto* hat = dynamic_cast<HiHatVoice*> (&voice))

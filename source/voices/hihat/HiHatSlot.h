@@ -9,7 +9,7 @@
 /**
     What a hi-hat or cymbal slot holds: three voices sharing one grain texture and one analog
     oscillator bank. It tells a hi-hat voice whether its note is the open hat (the slot's second
-    note position) and marks each sub-block for the shared bank.
+    note position).
 */
 class HiHatSlotContents : public SlotContents
 {
@@ -23,9 +23,6 @@ public:
 
     /** Unlinks the texture and drops the shared objects. Message thread. */
     void release() override;
-
-    /** A new sub-block: the first voice to render it renders the bank. Audio thread. */
-    void prepareRender (VoiceStarter&) override;
 
     /** The second note position plays the open hat, the first the closed one. Audio thread. */
     void noteStarted (juce::SynthesiserVoice& voice, bool secondPosition) override;

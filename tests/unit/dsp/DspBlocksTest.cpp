@@ -176,6 +176,66 @@ TEST (DistortionUnit, EveryTypeStaysBoundedAndUnknownTypesAreQuadTube)
     }
 }
 
+TEST (DistortionUnit, TubeFollowsItsAdaptiveBiasAndRunsAlikeInLanes)
+{
+    // The tube as a formula, in double: y = (1 + 0.6d)(1 − b)·v; above the knee 0.9 − 0.5d the
+    // bias rises by (|y| − knee)(1 − b)²·rate, below it falls by (knee − |y|)(0.6d + b)·rate.
+    auto reference = [] (const std::vector<float>& in, double drive)
+    {
+        const auto rate = 1.0 - std::exp (-VoiceMath::kTwoPi * 200.0 / kRate);
+        const auto knee = 0.9 - 0.5 * drive, outerKnee = 0.9 - 0.2 * drive;
+        auto bias = 0.4 * drive;
+        std::vector<float> out;
+
+        for (auto v : in)
+        {
+            const auto y = (1.0 + 0.6 * drive) * (1.0 - bias) * v;
+            const auto level = std::abs (y);
+            bias += level > knee ? (level - knee) * (1.0 - bias) * (1.0 - bias) * rate : -(knee - level) * rate * (0.6 * drive + bias);
+            out.push_back (softKnee ((float) (y * (1.0 + 0.2 * drive * drive)), (float) outerKnee));
+        }
+
+        return out;
+    };
+
+    const float drives[] = { 0.2f, 0.55f, 0.8f, 1.0f };
+    std::vector<std::vector<float>> lanes;
+    DistortionUnit scalar[4], laned[4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto s = sine (55.0 * (k + 1), 9000, 0.3f + 0.5f * (float) k);
+
+        for (size_t i = 4000; i < s.size(); ++i)
+            s[i] *= 0.05f; // and quiet, so that the bias falls again
+
+        const auto expected = reference (s, drives[k]);
+        scalar[k].setDrive (drives[k], kRate);
+        laned[k].setDrive (drives[k], kRate);
+        auto out = s;
+        scalar[k].process (out.data(), (int) out.size(), 0.02);
+
+        double worst = 0.0;
+
+        for (size_t i = 0; i < out.size(); ++i)
+            worst = std::max (worst, (double) std::abs (out[i] - expected[i]));
+
+        EXPECT_LT (worst, 2.0e-6) << "drive " << drives[k];
+        lanes.push_back (s);
+        lanes.back().resize (out.size() - 3); // a length that leaves a tail after the rows of four
+        lanes.push_back (out);
+    }
+
+    // Three lanes (the fourth is a spare): each lane gives exactly what process() gave.
+    DistortionUnit* units[] = { &laned[0], &laned[1], &laned[2] };
+    float* channels[] = { lanes[0].data(), lanes[2].data(), lanes[4].data() };
+    DistortionUnit::processTubes (units, channels, 3, (int) lanes[0].size());
+
+    for (int k = 0; k < 3; ++k)
+        for (size_t i = 0; i < lanes[0].size(); ++i)
+            ASSERT_EQ (lanes[(size_t) (2 * k)][i], lanes[(size_t) (2 * k + 1)][i]) << "lane " << k << " sample " << i;
+}
+
 TEST (DistortionUnit, MinusOneRederivesTheStoredDrive)
 {
     DistortionUnit unit;

@@ -196,6 +196,34 @@ TEST_F (Engine, ATypeChangeStopsTheOldVoicesAtOnce)
     EXPECT_EQ (slot.getType(), DrumType::kSnare);
 }
 
+TEST_F (Engine, TwoIdenticalInstancesOnOneThreadRenderAlike)
+{
+    // A host may render several instances on one thread: each draws its noise and random
+    // spreads from its own generators, so two alike play alike whatever the other drew before.
+    EngineRig other (kSampleRate);
+    other.waitForTextureBuilds();
+    juce::MidiBuffer midi;
+
+    for (int slot = 0; slot < kNumUserSlots; ++slot)
+        if (rig->getModel().slotTable.type (slot) != DrumType::kKick) // a kick replays its background render
+            midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (slot), 0.8f), 3 * slot);
+
+    ASSERT_FALSE (midi.isEmpty());
+    constexpr int kBlocks = 24;
+    constexpr int kHostBlock = 128;
+
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        const auto& events = block == 0 ? midi : juce::MidiBuffer();
+        juce::AudioBuffer<float> first (render (kHostBlock, events));
+        const auto& second = other.render (kHostBlock, events);
+
+        for (int ch = 0; ch < ThudraSynthesizer::kNumOutputChannels; ++ch)
+            for (int i = 0; i < kHostBlock; ++i)
+                ASSERT_EQ (first.getSample (ch, i), second.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+    }
+}
+
 //==============================================================================
 class SequencerRender : public Engine
 {

@@ -24,10 +24,10 @@ std::vector<double> coreEnergyPerSecond (float size, float color, int seconds, d
 
     for (int i = 0; i < seconds * kRate; ++i)
     {
-        double l = 0.0, r = 0.0;
-        core.processSample (i == 0 ? 1.0 : 0.0, i == 0 ? 0.5 : 0.0, l, r);
-        energy[(size_t) (i / kRate)] += l * l + r * r;
-        peak = std::max ({ peak, std::abs (l), std::abs (r) });
+        float l = 0.0f, r = 0.0f;
+        core.processSample (i == 0 ? 1.0f : 0.0f, i == 0 ? 0.5f : 0.0f, l, r);
+        energy[(size_t) (i / kRate)] += (double) l * l + (double) r * r;
+        peak = std::max ({ peak, (double) std::abs (l), (double) std::abs (r) });
     }
 
     return energy;

@@ -593,39 +593,60 @@ TEST (AnalogVoice, SilentMixesNeverEndTheNoteUntilAHardStop)
     EXPECT_FALSE (voice.isVoiceActive());
 }
 
-TEST (AnalogVoice, VoicesOfOneSubBlockShareOneBankRender)
+TEST (AnalogVoice, OverlappingVoicesReadConsecutiveStretchesOfTheBank)
 {
+    // Two hats that ring together each advance the bank by their own block: the second plays
+    // what follows the first's stretch, not the same signal again, so they do not sum coherently.
+    // A twin bank, warmed up alike, rendered on its own gives the continuous signal they share.
+    constexpr int kBlock = 128;
+    constexpr int kBlocks = 4;
+    constexpr std::uint32_t kSeed = 7;
     AnalogRig rig;
-    auto bank = rig.makeBank();
-    AnalogHiHatVoice first (rig.model, kSlot, "a", bank);
-    AnalogHiHatVoice second (rig.model, kSlot, "b", bank);
-    juce::AudioBuffer<float> a (2, 256), b (2, 256);
 
-    for (auto* v : { &first, &second })
+    auto makePair = [&rig]
+    {
+        const ClassicRand::ScopedSequence warmUps (kSeed);
+        auto bank = rig.makeBank();
+        auto first = std::make_unique<AnalogHiHatVoice> (rig.model, kSlot, "a", bank);
+        auto second = std::make_unique<AnalogHiHatVoice> (rig.model, kSlot, "b", bank);
+        return std::make_tuple (bank, std::move (first), std::move (second));
+    };
+
+    auto [bank, first, second] = makePair();
+    const auto twin = makePair();
+    const auto continuous = renderBankChannel (*std::get<0> (twin), 0, 2 * kBlock * kBlocks, kBlock);
+
+    for (auto* v : { first.get(), second.get() })
     {
         v->startNote (0, 1.0f, nullptr, 0);
         v->setOpen (true);
     }
 
-    for (int block = 0; block < 3; ++block)
+    juce::AudioBuffer<float> a (2, kBlock), b (2, kBlock);
+
+    for (int block = 0; block < kBlocks; ++block)
     {
         a.clear();
         b.clear();
-        bank->startBlock();
-        const auto before = AnalogHihatBuffer::renderedSamplesInProcess();
-        first.renderNextBlock (a, 0, 256);
-        second.renderNextBlock (b, 0, 256);
+        first->renderNextBlock (a, 0, kBlock);
+        const std::vector<float> firstStretch (bank->getOutput (0), bank->getOutput (0) + kBlock);
+        second->renderNextBlock (b, 0, kBlock);
+        const auto* secondStretch = bank->getOutput (0);
+        const auto* expectedFirst = continuous.data() + 2 * block * kBlock;
+        const auto* expectedSecond = expectedFirst + kBlock;
 
-        EXPECT_EQ (AnalogHihatBuffer::renderedSamplesInProcess() - before, 256) << "rendered once";
+        for (int i = 0; i < kBlock; ++i)
+        {
+            ASSERT_EQ (firstStretch[(size_t) i], expectedFirst[i]) << "block " << block << ", sample " << i;
+            ASSERT_EQ (secondStretch[i], expectedSecond[i]) << "block " << block << ", sample " << i;
+        }
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "same bank, same envelope";
+        // The same envelope over different stretches: the two outputs are far apart.
+        double difference = 0.0;
+
+        for (int i = 0; i < kBlock; ++i)
+            difference += std::abs (a.getSample (0, i) - b.getSample (0, i));
+
+        EXPECT_GT (difference, 0.3 * AudioMeasures::rms (a.getReadPointer (0), kBlock) * kBlock) << "block " << block;
     }
-
-    // Without the slot's block marks a voice that asks again gets the next stretch.
-    const auto before = AnalogHihatBuffer::renderedSamplesInProcess();
-    first.renderNextBlock (a, 0, 256);
-    first.renderNextBlock (a, 0, 256);
-    EXPECT_EQ (AnalogHihatBuffer::renderedSamplesInProcess() - before, 512);
 }
