@@ -28,29 +28,11 @@ void DrumPresetBrowser::resized()
 
 void DrumPresetBrowser::paint (juce::Graphics& g)
 {
-    const auto& c = colours();
-    const auto box = nameArea().toFloat();
-
-    g.setColour (c.buttonColour);
-    g.fillRoundedRectangle (box, 2.0f);
-
-    if (drawsShadows())
-    {
-        g.setColour (juce::Colour (0x30FFFFFF));
-        g.drawLine (box.getX(), box.getBottom() - 0.5f, box.getRight(), box.getBottom() - 0.5f);
-    }
-
-    g.setColour (c.textColour);
-    g.setFont (font);
-    g.drawFittedText (shownName(), nameArea().withTrimmedRight (kMarkWidth).reduced (3, 0), juce::Justification::centred, 1, 0.7f);
+    paintName (g, nameArea(), font, nameArea().withTrimmedRight (kMarkWidth).reduced (3, 0), 0.7f);
 
     // The list opens from here: a small mark at the name's end says so.
-    const auto markX = box.getRight() - (float) kMarkWidth + 1.0f;
-    const auto markY = box.getCentreY();
-    juce::Path mark;
-    mark.addTriangle (markX, markY - 2.0f, markX + 6.0f, markY - 2.0f, markX + 3.0f, markY + 2.0f);
-    g.setColour (c.textColour.withMultipliedAlpha (0.7f));
-    g.fillPath (mark);
+    const auto box = nameArea().toFloat();
+    paintListMark (g, { box.getRight() - (float) kMarkWidth + 1.0f, box.getCentreY() - 2.0f, 6.0f, 4.0f });
 }
 
 //==============================================================================

@@ -32,29 +32,13 @@ void KitBrowser::resized()
 
 void KitBrowser::paint (juce::Graphics& g)
 {
-    const auto& c = colours();
-    const auto box = nameArea().toFloat();
-
-    g.setColour (c.buttonColour);
-    g.fillRoundedRectangle (box, 2.0f);
-
-    if (drawsShadows())
-    {
-        g.setColour (juce::Colour (0x30FFFFFF));
-        g.drawLine (box.getX(), box.getBottom() - 0.5f, box.getRight(), box.getBottom() - 0.5f);
-    }
-
-    g.setColour (c.textColour);
-    g.setFont (nameFont);
-    g.drawFittedText (shownName(), nameArea().reduced (3, 1), juce::Justification::centred, 1, 0.6f);
+    paintName (g, nameArea(), nameFont, nameArea().reduced (3, 1), 0.6f);
 
     // The list opens from here: a small mark beside the arrows says so.
     const auto markX = (float) (2 * (kArrowWidth + kGap)) + 4.0f;
     const auto markY = (float) (getHeight() - kArrowHeight / 2);
-    juce::Path mark;
-    mark.addTriangle (markX, markY - 2.5f, markX + 7.0f, markY - 2.5f, markX + 3.5f, markY + 2.5f);
-    g.setColour (c.textColour.withMultipliedAlpha (0.7f));
-    g.fillPath (mark);
+    paintListMark (g, { markX, markY - 2.5f, 7.0f, 5.0f });
+    g.setColour (colours().textColour.withMultipliedAlpha (0.7f));
     g.setFont (font);
     g.drawText ("list", (int) markX + 9, getHeight() - kArrowHeight, getWidth() - (int) markX - 9, kArrowHeight, juce::Justification::centredLeft);
 }

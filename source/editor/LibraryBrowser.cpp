@@ -69,6 +69,34 @@ void LibraryBrowser::step (int delta)
     load (entries[(size_t) next]);
 }
 
+void LibraryBrowser::paintName (juce::Graphics& g, juce::Rectangle<int> box, const juce::Font& nameFont, juce::Rectangle<int> textArea,
+                                float minimumHorizontalScale) const
+{
+    const auto& c = colours();
+    const auto area = box.toFloat();
+
+    g.setColour (c.buttonColour);
+    g.fillRoundedRectangle (area, 2.0f);
+
+    if (drawsShadows())
+    {
+        g.setColour (juce::Colour (0x30FFFFFF));
+        g.drawLine (area.getX(), area.getBottom() - 0.5f, area.getRight(), area.getBottom() - 0.5f);
+    }
+
+    g.setColour (c.textColour);
+    g.setFont (nameFont);
+    g.drawFittedText (shownName(), textArea, juce::Justification::centred, 1, minimumHorizontalScale);
+}
+
+void LibraryBrowser::paintListMark (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    juce::Path mark;
+    mark.addTriangle (area.getX(), area.getY(), area.getRight(), area.getY(), area.getCentreX(), area.getBottom());
+    g.setColour (colours().textColour.withMultipliedAlpha (0.7f));
+    g.fillPath (mark);
+}
+
 bool LibraryBrowser::load (const Entry& entry)
 {
     return settle (titleOf (words.thing, " not loaded"), entry.load());

@@ -71,6 +71,13 @@ protected:
     /** Loads an entry of the list, showing the reason when it is refused. */
     bool load (const Entry& entry);
 
+    /** The name's box at box, the shown name fitted into textArea in nameFont. */
+    void paintName (juce::Graphics& g, juce::Rectangle<int> box, const juce::Font& nameFont, juce::Rectangle<int> textArea,
+                    float minimumHorizontalScale) const;
+
+    /** The small downward triangle, filling area, that says a click opens the list. */
+    void paintListMark (juce::Graphics& g, juce::Rectangle<float> area) const;
+
     /** The font of the arrows. */
     juce::Font font;
 
