@@ -54,7 +54,7 @@ EditHistory::~EditHistory()
 bool EditHistory::isOurs() const
 {
     // Edits come from the editor; a gesture begun on another thread is nobody's edit here.
-    return !applying && juce::MessageManager::existsAndIsCurrentThread();
+    return ! applying && juce::MessageManager::existsAndIsCurrentThread();
 }
 
 //==============================================================================
@@ -91,7 +91,7 @@ void EditHistory::endEdit()
 void EditHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
     // Inside an edit of the document a gesture is part of that edit.
-    if (!isOurs() || openEdits > 0)
+    if (! isOurs() || openEdits > 0)
         return;
 
     for (auto& [parameter, value] : openGestures)
@@ -103,7 +103,7 @@ void EditHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcesso
 
 void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (!isOurs())
+    if (! isOurs())
         return;
 
     for (auto it = openGestures.begin(); it != openGestures.end(); ++it)
@@ -181,10 +181,10 @@ void EditHistory::record (Step step)
 
 void EditHistory::dropOldSteps()
 {
-    while ((int)undoSteps.size() > kMaxSteps)
+    while ((int) undoSteps.size() > kMaxSteps)
         undoSteps.pop_front();
 
-    while (!undoSteps.empty() && getBytesHeld() > kMaxBytes)
+    while (! undoSteps.empty() && getBytesHeld() > kMaxBytes)
         undoSteps.pop_front();
 
     sharedLines.erase (std::remove_if (sharedLines.begin(), sharedLines.end(), [] (auto& weak)
@@ -211,12 +211,12 @@ size_t EditHistory::getBytesHeld() const
 //==============================================================================
 bool EditHistory::canUndo() const noexcept
 {
-    return !undoSteps.empty();
+    return ! undoSteps.empty();
 }
 
 bool EditHistory::canRedo() const noexcept
 {
-    return !redoSteps.empty();
+    return ! redoSteps.empty();
 }
 
 bool EditHistory::undo()
@@ -258,7 +258,7 @@ void EditHistory::apply (const Step& step, bool before)
     }
 
     const auto bytes = (before ? step.before : step.after)->bytes();
-    processor.switchKit (bytes.getData(), (int)bytes.getSize());
+    processor.switchKit (bytes.getData(), (int) bytes.getSize());
 }
 
 void EditHistory::clear()

@@ -75,8 +75,8 @@ public:
     /** Forgets every step (and an edit that is open now). */
     void clear();
 
-    int getNumUndoSteps() const noexcept { return (int)undoSteps.size(); }
-    int getNumRedoSteps() const noexcept { return (int)redoSteps.size(); }
+    int getNumUndoSteps() const noexcept { return (int) undoSteps.size(); }
+    int getNumRedoSteps() const noexcept { return (int) redoSteps.size(); }
 
     /** The bytes of the documents the history holds, each shared piece counted once. */
     size_t getBytesHeld() const;

@@ -68,7 +68,7 @@ TEST_F (Undo, CtrlZUndoesAKnobDragAndTheMenuItemsFollowTheHistory)
     press (juce::KeyPress ('z', ctrl, 0));
     EXPECT_FLOAT_EQ (processor.getParameterValue (kVolumeIndex), before);
     GuiHarness::pump (30);
-    EXPECT_FLOAT_EQ ((float)knob.getValue(), before) << "the knob shows the value undone";
+    EXPECT_FLOAT_EQ ((float) knob.getValue(), before) << "the knob shows the value undone";
     EXPECT_EQ (menuItems(), std::make_pair (false, true));
 
     // The host hears the undo as a gesture of its own.

@@ -34,7 +34,7 @@ std::string document (VorlaPulsorAudioProcessor& p)
     if (actual == expected)
         return ::testing::AssertionSuccess();
 
-    const auto at = (size_t)(std::mismatch (actual.begin(), actual.begin() + (long)std::min (actual.size(), expected.size()), expected.begin()).first
+    const auto at = (size_t) (std::mismatch (actual.begin(), actual.begin() + (long) std::min (actual.size(), expected.size()), expected.begin()).first
                              - actual.begin());
     const auto from = at < 40 ? 0 : at - 40;
     return ::testing::AssertionFailure() << "documents of " << actual.size() << " and " << expected.size() << " bytes differ at " << at
@@ -188,7 +188,7 @@ TEST_F (EditHistoryTest, StepsUndoInOrderAndANewEditDropsTheRedoTail)
     for (int k = 2; k >= 0; --k)
     {
         ASSERT_TRUE (history().undo());
-        EXPECT_TRUE (sameDocument (document (processor), documents[(size_t)k])) << "after undoing to step " << k;
+        EXPECT_TRUE (sameDocument (document (processor), documents[(size_t) k])) << "after undoing to step " << k;
     }
 
     EXPECT_FALSE (history().undo());
@@ -229,7 +229,7 @@ TEST_F (EditHistoryTest, EditsThatChangeNothingAndNestedEditsMakeNoExtraSteps)
 TEST_F (EditHistoryTest, TheHistoryKeepsAtMostItsStepsAndItsBytes)
 {
     for (int k = 0; k < EditHistory::kMaxSteps + 20; ++k)
-        dragParameter (12, {(float)(k % 2) * 0.5f + 0.25f});
+        dragParameter (12, { (float) (k % 2) * 0.5f + 0.25f });
 
     EXPECT_EQ (history().getNumUndoSteps(), EditHistory::kMaxSteps);
 
@@ -276,7 +276,7 @@ TEST_F (EditHistoryTest, AStateTheHostLoadsClearsTheHistory)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int)state.getSize());
+    processor.setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_FALSE (history().canUndo());
     EXPECT_FALSE (history().canRedo());
