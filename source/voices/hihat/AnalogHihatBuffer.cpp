@@ -1,5 +1,6 @@
 #include "AnalogHihatBuffer.h"
 
+#include "HeldStepClock.h"
 #include "HiHatParameters.h"
 #include "dsp/VoiceMath.h"
 #include "platform/ClassicRand.h"
@@ -166,14 +167,22 @@ bool AnalogHihatBuffer::renderBank (int count, int channels) noexcept
 
 void AnalogHihatBuffer::runResonance (int channels, int count, double damping) noexcept
 {
+    // The state-variable filter's steps folded into one update of (low, band) per sample:
+    // low' = low + f·band, band' = f·x − f·low + (1 − f·(f + damping))·band, and the high-pass
+    // read as x − low' − damping·band. Each state then waits one product and one sum for the
+    // last sample, not the six of the steps one after the other.
     const auto f = static_cast<double> (svfCoef);
+    const auto bandFromBand = 1.0 - f * (f + damping);
 
-    auto step = [f, damping] (Svf& s, float x)
+    auto step = [f, damping, bandFromBand] (Svf& s, float sample)
     {
-        s.low = f * s.band + s.low;
-        s.high = x - s.low - damping * s.band;
-        s.band = f * s.high + s.band;
-        return static_cast<float> (s.high);
+        const auto x = static_cast<double> (sample);
+        const auto low = s.low + f * s.band;
+        const auto high = x - low - damping * s.band;
+        s.band = (f * x - f * s.low) + bandFromBand * s.band;
+        s.low = low;
+        s.high = high;
+        return static_cast<float> (high);
     };
 
     auto* out0 = output.getWritePointer (0);
@@ -210,40 +219,53 @@ void AnalogHihatBuffer::addNoise (int channels, int count, float gain) noexcept
         return (static_cast<float> (ClassicRand::Stream::valueAfter (state)) / ClassicRand::kHalfMax - 1.0f) * gain;
     };
 
-    // The channels draw from one stream, channel 0 first: channel 1 starts count draws on.
+    // The noise is low-passed over the block, then high-passed from where the low-pass left
+    // the shared state, then high-passed again by the extra filter and added. Each pass that
+    // needs only the one before it at the same sample shares its loop with it, so that the
+    // filters' chains overlap.
     auto& rng = ClassicRand::thisThread();
     auto state0 = rng.getState();
     auto* n0 = noise.getWritePointer (0);
+    auto* out0 = output.getWritePointer (0);
+    auto band0 = noiseFilter[0], extra0 = noiseExtra[0];
 
     if (channels < 2)
     {
         for (int k = 0; k < count; ++k)
-            n0[k] = draw (state0);
+            n0[k] = band0.lowPassSample (draw (state0));
+
+        for (int k = 0; k < count; ++k)
+            out0[k] += extra0.highPassSample (band0.highPassSample (n0[k]));
 
         rng.seed (state0);
-        noiseFilter[0].lowPass (n0, count);
-        noiseFilter[0].highPass (n0, count);
-        noiseExtra[0].highPass (n0, count);
-        output.addFrom (0, 0, noise, 0, 0, count);
+        noiseFilter[0] = band0;
+        noiseExtra[0] = extra0;
         return;
     }
 
+    // The channels draw from one stream, channel 0 first: channel 1 starts count draws on.
     auto state1 = ClassicRand::Stream::stateAfter (state0, static_cast<uint32_t> (count));
     auto* n1 = noise.getWritePointer (1);
+    auto* out1 = output.getWritePointer (1);
+    auto band1 = noiseFilter[1], extra1 = noiseExtra[1];
 
     for (int k = 0; k < count; ++k)
     {
-        n0[k] = draw (state0);
-        n1[k] = draw (state1);
+        n0[k] = band0.lowPassSample (draw (state0));
+        n1[k] = band1.lowPassSample (draw (state1));
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        out0[k] += extra0.highPassSample (band0.highPassSample (n0[k]));
+        out1[k] += extra1.highPassSample (band1.highPassSample (n1[k]));
     }
 
     rng.seed (state1);
-    OnePoleTpt::lowPassPair (noiseFilter[0], n0, noiseFilter[1], n1, count);
-    OnePoleTpt::highPassPair (noiseFilter[0], n0, noiseFilter[1], n1, count);
-    OnePoleTpt::highPassPair (noiseExtra[0], n0, noiseExtra[1], n1, count);
-
-    for (int ch = 0; ch < 2; ++ch)
-        output.addFrom (ch, 0, noise, ch, 0, count);
+    noiseFilter[0] = band0;
+    noiseFilter[1] = band1;
+    noiseExtra[0] = extra0;
+    noiseExtra[1] = extra1;
 }
 
 double AnalogHihatBuffer::carrierStep (int pair, double pitchScale) noexcept
@@ -336,25 +358,57 @@ void AnalogHihatBuffer::renderPairStepped (int i, int ch, int count, double pitc
     auto u = carrierPhase[ch][i];
     auto v = modPhase[ch][i];
     // Locals: the output pointer could alias the members as far as the compiler knows.
-    auto accumulator = stepAccumulator;
     auto last = held;
 
-    for (int k = 0; k < count; ++k)
+    auto stepAt = [&] (int k)
     {
-        accumulator += step;
+        u = (u + advance[indexOf (v)]) & kPhaseMask;
+        v = (v + ms) & kPhaseMask;
+        last = out[k] + amplitude[indexOf (v)] * t[indexOf (u)] * level;
+        out[k] = last;
+    };
 
-        if (accumulator >= 1.0f)
+    HeldStepClock clock;
+
+    if (clock.start (stepAccumulator, step))
+    {
+        // Whole runs of steps without a test per sample; each run ends in one held sample.
+        for (int k = 0; k < count;)
         {
-            accumulator -= 1.0f;
-            u = (u + advance[indexOf (v)]) & kPhaseMask;
-            v = (v + ms) & kPhaseMask;
-            last = out[k] + amplitude[indexOf (v)] * t[indexOf (u)] * level;
+            for (const auto end = k + clock.steps (count - k); k < end; ++k)
+                stepAt (k);
+
+            if (k < count)
+            {
+                clock.hold();
+                out[k++] = last;
+            }
         }
 
-        out[k] = last;
+        stepAccumulator = clock.accumulator();
+    }
+    else
+    {
+        auto accumulator = stepAccumulator;
+
+        for (int k = 0; k < count; ++k)
+        {
+            accumulator += step;
+
+            if (accumulator >= 1.0f)
+            {
+                accumulator -= 1.0f;
+                stepAt (k);
+            }
+            else
+            {
+                out[k] = last;
+            }
+        }
+
+        stepAccumulator = accumulator;
     }
 
-    stepAccumulator = accumulator;
     held = last;
     carrierPhase[ch][i] = u;
     modPhase[ch][i] = v;

@@ -2,6 +2,7 @@
 #include "DecayModel.h"
 #include "platform/ClassicRand.h"
 #include "voices/hihat/AnalogHiHatVoice.h"
+#include "voices/hihat/HeldStepClock.h"
 #include "voices/hihat/HiHatParameters.h"
 
 #include <gtest/gtest.h>
@@ -439,6 +440,56 @@ TEST (AnalogBank, AboveTheReferenceRateHoldsTheLastValueBetweenSteps)
                             << rate << " Hz, " << pairs << " pairs, channel " << ch << ", sample " << start + k;
             }
         }
+}
+
+TEST (HeldStepClock, StepsAndHoldsExactlyAsTheFloatAccumulator)
+{
+    // Rates whose steps are odd and even numbers of 2^-24 in both residues, and 88.2 kHz's 0.5.
+    for (auto rate : { 48000.0, 50000.0, 64000.0, 88200.0, 47999.0, 44101.0 })
+    {
+        const auto step = (float) (44100.0 / rate);
+        juce::Random random (42);
+        float accumulator = 0.0f;
+        HeldStepClock clock;
+        ASSERT_TRUE (clock.start (accumulator, step)) << rate;
+
+        // Stretches of random length, as the pairs and channels of a block ask for them.
+        for (int stretch = 0; stretch < 20000; ++stretch)
+        {
+            const auto limit = 1 + random.nextInt (200);
+            int k = 0;
+
+            while (k < limit)
+            {
+                const auto run = clock.steps (limit - k);
+
+                for (int j = 0; j < run; ++j, ++k)
+                {
+                    accumulator += step;
+                    ASSERT_GE (accumulator, 1.0f) << rate << " Hz: a step where the float holds";
+                    accumulator -= 1.0f;
+                }
+
+                if (k < limit)
+                {
+                    accumulator += step;
+                    ASSERT_LT (accumulator, 1.0f) << rate << " Hz: a hold where the float steps";
+                    clock.hold();
+                    ++k;
+                }
+            }
+
+            ASSERT_EQ (clock.accumulator(), accumulator) << rate << " Hz, stretch " << stretch;
+
+            // Now and then the clock takes over again, as at the start of the next pair.
+            if (stretch % 7 == 0)
+                ASSERT_TRUE (clock.start (accumulator, step));
+        }
+    }
+
+    HeldStepClock clock;
+    EXPECT_FALSE (clock.start (0.0f, (float) (44100.0 / 96000.0))) << "steps below 0.5 are the float loop's";
+    EXPECT_FALSE (clock.start (std::ldexp (1.0f, -25), 0.91875f)) << "a value off the grid";
 }
 
 TEST (AnalogBank, StaysFiniteAndBoundedAtEveryRateAndSetting)
