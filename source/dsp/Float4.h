@@ -43,6 +43,19 @@ struct Float4
         return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) };
     }
 
+    /** Stores lanes 0 to 2 only. */
+    void storeThree (float* p) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
+        _mm_store_ss (p + 2, _mm_movehl_ps (v, v));
+    }
+
+    /** The lanes moved up by one, with first in lane 0: (first, v0, v1, v2). */
+    static Float4 shiftIn (float first, Float4 a) noexcept
+    {
+        return { _mm_move_ss (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (first)) };
+    }
+
     /** Rows of four channels to lanes and back: after the call row k holds sample k of every
         channel (and the reverse). */
     static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
@@ -79,6 +92,9 @@ struct Float4
         for (int i = 0; i < 4; ++i) r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
         return r;
     }
+
+    void storeThree (float* p) const noexcept { for (int i = 0; i < 3; ++i) p[i] = v[i]; }
+    static Float4 shiftIn (float first, Float4 a) noexcept { return { { first, a.v[0], a.v[1], a.v[2] } }; }
 
     static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
     {

@@ -1,5 +1,7 @@
 #include "ReverbCore.h"
 
+#include "dsp/Float4.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,22 +13,23 @@ constexpr int kTableL[18] = { 7, 108, 180, 361, 1, 372, 377, 568, 801, 1078, 377
 constexpr int kTableR[18] = { 9, 116, 140, 333, 1, 346, 351, 574, 813, 1106, 351, 1503, 1900, 2363, 2400, 2471, 2448, 3599 };
 constexpr int kFirstPairEntry = 2;
 
-// A table value is three frames of two entries.
-constexpr int kEntriesPerUnit = 6;
+// A table value is three frames.
+constexpr int kFramesPerUnit = 3;
 
-// The lines are tapped after the second, fifth and eighth pair.
+// The lines are tapped after the second, fifth and eighth pair, one frame behind the pair's
+// second delay.
 constexpr bool kTapAfterPair[ReverbCore::kNumPairs] = { false, true, false, false, true, false, false, true };
 
-// The feedback taps, in entries behind the frame's line L entry: 10851 frames back on line L,
-// 11337 frames back on line R (an odd offset lands on the R line).
-constexpr int kFeedbackTapL = 21702;
-constexpr int kFeedbackTapR = ReverbCore::kReach;
+// The feedback taps, in frames behind the frame being written: 10851 on line L, 11337 on line R.
+constexpr int kFeedbackTapL = 10851;
+constexpr int kFeedbackTapR = 11337;
+static_assert (2 * kFeedbackTapR - 1 == ReverbCore::kReach, "the farther tap sets the reach");
 
 constexpr float kAllpassGain = 0.4f;
 constexpr float kTapGain = 0.5f;
 
-// Frames rendered between checks that the window has room.
-constexpr int kChunkFrames = 256;
+// Frames rendered between checks that the windows have room.
+constexpr int kChunkFrames = 255;
 
 inline void allpass (float& a, float& b) noexcept
 {
@@ -35,36 +38,73 @@ inline void allpass (float& a, float& b) noexcept
     b += kAllpassGain * x;
 }
 
-/** Pairs K … 7 of both lines, line L first in each pair, with the taps; r points at the frame's
-    line L entry. */
+inline void allpass (Float4& a, Float4& b) noexcept
+{
+    const auto gain = Float4::fill (kAllpassGain);
+    const auto x = a - gain * b;
+    a = x;
+    b = b + gain * x;
+}
+
 template <int K>
-inline void pairsFrom (float* r, float& tapL, float& tapR) noexcept
+constexpr int delayL (int second) { return kFramesPerUnit * kTableL[kFirstPairEntry + 2 * K + second]; }
+
+template <int K>
+constexpr int delayR (int second) { return kFramesPerUnit * kTableR[kFirstPairEntry + 2 * K + second]; }
+
+/** Pairs K … 7 of both lines, with the taps; l and r point at the frame's entries. */
+template <int K>
+inline void pairsFrom (float* l, float* r, float& tapL, float& tapR) noexcept
 {
     if constexpr (K < ReverbCore::kNumPairs)
     {
-        constexpr int aL = kEntriesPerUnit * kTableL[kFirstPairEntry + 2 * K];
-        constexpr int bL = kEntriesPerUnit * kTableL[kFirstPairEntry + 2 * K + 1];
-        constexpr int aR = kEntriesPerUnit * kTableR[kFirstPairEntry + 2 * K] - 1;
-        constexpr int bR = kEntriesPerUnit * kTableR[kFirstPairEntry + 2 * K + 1] - 1;
-
-        allpass (r[-aL], r[-bL]);
+        allpass (l[-delayL<K> (0)], l[-delayL<K> (1)]);
+        allpass (r[-delayR<K> (0)], r[-delayR<K> (1)]);
 
         if constexpr (kTapAfterPair[K])
-            tapL += r[-bL - 2];
+        {
+            tapL += l[-delayL<K> (1) - 1];
+            tapR += r[-delayR<K> (1) - 1];
+        }
 
-        allpass (r[-aR], r[-bR]);
+        pairsFrom<K + 1> (l, r, tapL, tapR);
+    }
+}
+
+/** One allpass of three frames side by side; returns the new values of the second delay. The
+    fourth lane's entries are read but not written. */
+inline Float4 allpassThree (float* a, float* b) noexcept
+{
+    auto x = Float4::load (a), y = Float4::load (b);
+    allpass (x, y);
+    x.storeThree (a);
+    y.storeThree (b);
+    return y;
+}
+
+/** pairsFrom() for three frames, one per lane. A frame's tap is the entry the frame before
+    wrote as its second delay, so lanes 1 and 2 take it from the lane before. */
+template <int K>
+inline void pairsOfThreeFrom (float* l, float* r, Float4& tapL, Float4& tapR) noexcept
+{
+    if constexpr (K < ReverbCore::kNumPairs)
+    {
+        const auto secondL = allpassThree (l - delayL<K> (0), l - delayL<K> (1));
+        const auto secondR = allpassThree (r - delayR<K> (0), r - delayR<K> (1));
 
         if constexpr (kTapAfterPair[K])
-            tapR += r[-bR - 2];
+        {
+            tapL = tapL + Float4::shiftIn (l[-delayL<K> (1) - 1], secondL);
+            tapR = tapR + Float4::shiftIn (r[-delayR<K> (1) - 1], secondR);
+        }
 
-        pairsFrom<K + 1> (r, tapL, tapR);
+        pairsOfThreeFrom<K + 1> (l, r, tapL, tapR);
     }
 }
 } // namespace
 
-ReverbCore::ReverbCore() : window ((size_t) kWindowSize, 0.0f), write (kHistory)
+ReverbCore::ReverbCore() : lineL ((size_t) kWindowFrames, 0.0f), lineR ((size_t) kWindowFrames, 0.0f), write (kHistory)
 {
-    static_assert (kFeedbackTapR >= kFeedbackTapL, "the farther tap sets the reach");
     setSizeAndColor (0.0f, 0.0f);
 }
 
@@ -76,7 +116,8 @@ void ReverbCore::setSizeAndColor (float size, float color) noexcept
 
 void ReverbCore::reset() noexcept
 {
-    std::fill (window.begin(), window.end(), 0.0f);
+    std::fill (lineL.begin(), lineL.end(), 0.0f);
+    std::fill (lineR.begin(), lineR.end(), 0.0f);
     write = kHistory;
     dampedL = dampedR = 0.0f;
     silent = true;
@@ -84,30 +125,47 @@ void ReverbCore::reset() noexcept
 
 void ReverbCore::makeRoom (int frames) noexcept
 {
-    if (write + 2 * frames <= kWindowSize)
+    if (write + frames <= kWindowFrames)
         return;
 
-    std::memmove (window.data(), window.data() + write - kHistory, sizeof (float) * (size_t) kHistory);
+    for (auto* line : { &lineL, &lineR })
+        std::memmove (line->data(), line->data() + write - kHistory, sizeof (float) * (size_t) kHistory);
+
     write = kHistory;
+}
+
+inline void ReverbCore::feedBack (float inL, float inR, float tapL, float tapR, float& outL, float& outR) noexcept
+{
+    dampedL = damping * lineL[(size_t) (write - kFeedbackTapL)] + (1.0f - damping) * dampedL;
+    dampedR = damping * lineR[(size_t) (write - kFeedbackTapR)] + (1.0f - damping) * dampedR;
+
+    // Each line is fed by the other line's damped feedback.
+    lineL[(size_t) write] = feedbackGain * dampedR + inL;
+    lineR[(size_t) write] = feedbackGain * dampedL + inR;
+
+    outL = kTapGain * tapR + dampedL;
+    outR = kTapGain * tapL + dampedR;
+    ++write;
 }
 
 inline void ReverbCore::frame (float inL, float inR, float& outL, float& outR) noexcept
 {
-    auto* r = window.data() + write;
     float tapL = 0.0f, tapR = 0.0f;
+    pairsFrom<0> (lineL.data() + write, lineR.data() + write, tapL, tapR);
+    feedBack (inL, inR, tapL, tapR, outL, outR);
+}
 
-    pairsFrom<0> (r, tapL, tapR);
+inline void ReverbCore::threeFrames (const float* inL, const float* inR, float* outL, float* outR) noexcept
+{
+    auto tapL = Float4::fill (0.0f), tapR = Float4::fill (0.0f);
+    pairsOfThreeFrom<0> (lineL.data() + write, lineR.data() + write, tapL, tapR);
 
-    dampedL = damping * r[-kFeedbackTapL] + (1.0f - damping) * dampedL;
-    dampedR = damping * r[-kFeedbackTapR] + (1.0f - damping) * dampedR;
+    float tapsL[4], tapsR[4];
+    tapL.store (tapsL);
+    tapR.store (tapsR);
 
-    // Each line is fed by the other line's damped feedback.
-    r[0] = feedbackGain * dampedR + inL;
-    r[1] = feedbackGain * dampedL + inR;
-
-    outL = kTapGain * tapR + dampedL;
-    outR = kTapGain * tapL + dampedR;
-    write += 2;
+    for (int k = 0; k < 3; ++k)
+        feedBack (inL[k], inR[k], tapsL[k], tapsR[k], outL[k], outR[k]);
 }
 
 void ReverbCore::processSample (float inL, float inR, float& outL, float& outR) noexcept
@@ -125,8 +183,12 @@ void ReverbCore::process (const float* inL, const float* inR, float* outL, float
     {
         const auto frames = std::min (kChunkFrames, n - done);
         makeRoom (frames);
+        int i = done;
 
-        for (int i = done; i < done + frames; ++i)
+        for (; i + 3 <= done + frames; i += 3)
+            threeFrames (inL + i, inR + i, outL + i, outR + i);
+
+        for (; i < done + frames; ++i)
             frame (inL[i], inR[i], outL[i], outR[i]);
 
         done += frames;
@@ -138,6 +200,8 @@ void ReverbCore::lookForSilence() noexcept
     if (silent || dampedL != 0.0f || dampedR != 0.0f)
         return;
 
-    const auto* first = window.data() + write - kHistory;
-    silent = std::all_of (first, first + kHistory, [] (float x) { return x == 0.0f; });
+    auto isZero = [] (float x) { return x == 0.0f; };
+    const auto first = (size_t) (write - kHistory);
+    silent = std::all_of (lineL.begin() + (long) first, lineL.begin() + write, isZero)
+             && std::all_of (lineR.begin() + (long) first, lineR.begin() + write, isZero);
 }

@@ -9,10 +9,14 @@
     into the other line's input. One frame counter serves the whole network.
 
     Every access lies at most kReach entries behind the frame being written, and nothing older
-    is ever read again, so the ring is kept as a sliding window: frames are written one after
-    the other into a longer array whose last kReach entries move back to its start when it is
-    full. Offsets from the write position are then compile-time constants with no wrapping,
+    is ever read again, so each line is kept as a sliding window of its own: frames are written
+    one after the other into a longer array whose last entries move back to its start when it
+    is full. Offsets from the write position are then compile-time constants with no wrapping,
     and the results are those of the ring, entry for entry.
+
+    Every delay of the network is a multiple of three frames, so the allpasses of three frames
+    in a row never touch each other's entries: they run side by side, a lane each, and a tap,
+    which reads what the frame before wrote, takes it from the lane before.
 */
 class ReverbCore
 {
@@ -49,18 +53,21 @@ public:
     static constexpr int kReach = 22673;
 
 private:
-    static constexpr int kHistory = kReach + 1;
-    static constexpr int kWindowSize = kRingSize + kRingSize / 2;
+    /** Frames of each line that can still be read: the farther feedback tap's, in frames. */
+    static constexpr int kHistory = (kReach + 1) / 2 + 1;
+    static constexpr int kWindowFrames = (kRingSize + kRingSize / 2) / 2;
 
-    /** Moves the history to the start of the window when the next n frames would not fit. */
+    /** Moves the history to the start of the windows when the next n frames would not fit. */
     void makeRoom (int frames) noexcept;
 
     void frame (float inL, float inR, float& outL, float& outR) noexcept;
+    void threeFrames (const float* inL, const float* inR, float* outL, float* outR) noexcept;
+    void feedBack (float inL, float inR, float tapL, float tapR, float& outL, float& outR) noexcept;
 
     // Single precision throughout: the network's rounding stays far below what anyone hears,
-    // and the window that every frame walks through takes half the cache.
-    std::vector<float> window;
-    int write = 0; // entry of the next frame's line L value
+    // and the windows that every frame walks through take half the cache.
+    std::vector<float> lineL, lineR;
+    int write = 0; // frame of the next values
     float feedbackGain = 0.0f, damping = 0.0f;
     float dampedL = 0.0f, dampedR = 0.0f;
     bool silent = true;
