@@ -579,32 +579,43 @@ void ThudraSynthesizer::runMasterStrip (Segment& segment) noexcept
 
 void ThudraSynthesizer::copyToOutputBuses (const Segment& segment) noexcept
 {
-    auto copyBus = [this, &segment] (int bus, const juce::AudioBuffer<float>& source)
+    // The processor clears only the buses the block never wrote, so a bus that plays in some
+    // segments of the block is cleared here in the others.
+    auto writeBus = [this, &segment] (int bus, const juce::AudioBuffer<float>* source)
     {
+        const auto bit = 1u << bus;
+        const auto writtenBefore = (writtenBuses & bit) != 0;
+
         for (int ch = 0; ch < 2; ++ch)
         {
-            if (auto* destination = outputs->channels[(size_t) (2 * bus + ch)])
+            auto* destination = outputs->channels[(size_t) (2 * bus + ch)];
+
+            if (destination == nullptr)
+                continue;
+
+            if (source == nullptr)
             {
-                juce::FloatVectorOperations::copy (destination + segment.start, source.getReadPointer (ch, segment.start), segment.numSamples);
-                writtenBuses |= 1u << bus;
+                if (writtenBefore)
+                    juce::FloatVectorOperations::clear (destination + segment.start, segment.numSamples);
+
+                continue;
             }
+
+            if (! writtenBefore)
+                juce::FloatVectorOperations::clear (destination, segment.start);
+
+            juce::FloatVectorOperations::copy (destination + segment.start, source->getReadPointer (ch, segment.start), segment.numSamples);
+            writtenBuses |= bit;
         }
     };
 
-    // Silent buses stay as the processor cleared them.
-    if (! segment.mainSilent)
-        copyBus (0, mainMix);
-
-    if (! segment.group1Silent)
-        copyBus (1, group1);
-
-    if (! segment.group2Silent)
-        copyBus (2, group2);
+    writeBus (0, segment.mainSilent ? nullptr : &mainMix);
+    writeBus (1, segment.group1Silent ? nullptr : &group1);
+    writeBus (2, segment.group2Silent ? nullptr : &group2);
 
     // The slot buses carry the raw slot, before pan and volume.
     for (int i = 0; i < kNumEngineSlots; ++i)
-        if (renderEntries[(size_t) i].rendered)
-            copyBus (kFirstSlotBus + i, renderEntries[(size_t) i].buffer);
+        writeBus (kFirstSlotBus + i, renderEntries[(size_t) i].rendered ? &renderEntries[(size_t) i].buffer : nullptr);
 }
 
 //==============================================================================

@@ -67,8 +67,9 @@ public:
     /** Message thread. */
     ~ThudraSynthesizer() override;
 
-    /** Renders one block of at most kMaxBlockSamples into the (cleared) outputs and returns the
-        output buses it wrote (bit k for bus k); the others stay silent. A block that arrives
+    /** Renders one block of at most kMaxBlockSamples into the outputs and returns the output
+        buses it wrote (bit k for bus k): those it overwrote over the whole block, silence where
+        they did not play; the others it left as they were, for the caller to clear. A block that arrives
         while the message thread holds the engine (a state load, a new sample rate) is left
         silent: the audio thread never waits for it. Its MIDI (up to kMaxHeldEvents) is played
         at the start of the next block rendered, and the sequencer clock is moved on by its

@@ -294,7 +294,7 @@ void VorlaPulsorAudioProcessor::updateOutputMap()
     }
 }
 
-ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (juce::AudioBuffer<float>& buffer) const
+ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (juce::AudioBuffer<float>& buffer, OutputIndices& indices) const
 {
     ThudraSynthesizer::OutputChannels outputs;
     const auto numChannels = buffer.getNumChannels();
@@ -303,10 +303,24 @@ ThudraSynthesizer::OutputChannels VorlaPulsorAudioProcessor::outputChannelsFor (
     for (size_t k = 0; k < outputs.channels.size(); ++k)
     {
         const auto index = outputMap[k].load (std::memory_order_relaxed);
-        outputs.channels[k] = index >= 0 && index < numChannels ? channels[index] : nullptr;
+        indices[k] = index >= 0 && index < numChannels ? index : -1;
+        outputs.channels[k] = indices[k] >= 0 ? channels[index] : nullptr;
     }
 
     return outputs;
+}
+
+void VorlaPulsorAudioProcessor::clearUnwritten (juce::AudioBuffer<float>& buffer, const OutputIndices& indices, juce::uint32 writtenBuses) noexcept
+{
+    std::uint64_t written = 0;
+
+    for (size_t k = 0; k < indices.size(); ++k)
+        if (indices[k] >= 0 && indices[k] < 64 && (writtenBuses & (1u << (k / 2))) != 0)
+            written |= std::uint64_t { 1 } << indices[k];
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (ch >= 64 || (written & (std::uint64_t { 1 } << ch)) == 0)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), buffer.getNumSamples());
 }
 
 void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -314,10 +328,15 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
-    buffer.clear();
-
     if (numSamples <= 0)
         return;
+
+    // The engine overwrites what it plays; a block rendered in pieces starts from silence, as its
+    // pieces may play different buses.
+    const auto inPieces = numSamples > kMaxBlockSamples;
+
+    if (inPieces)
+        buffer.clear();
 
     // A bounce right after a project loads plays the grain layers the project has: offline the
     // host waits for us, so the block waits for the textures the load asked for. In real time
@@ -328,10 +347,11 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     readPlayHead();
     blockInfo.hostSampleRate = getSampleRate();
 
-    const auto outputs = outputChannelsFor (buffer);
+    OutputIndices indices;
+    const auto outputs = outputChannelsFor (buffer, indices);
     juce::uint32 writtenBuses = 0;
 
-    if (numSamples <= kMaxBlockSamples)
+    if (! inPieces)
     {
         writtenBuses = engine->renderBlock (outputs, midi, numSamples, blockInfo);
     }
@@ -357,7 +377,11 @@ void VorlaPulsorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         }
     }
 
-    // Only what the engine wrote can hold anything but the zeros of the clear.
+    // What the engine did not write still holds what the host handed over.
+    if (! inPieces)
+        clearUnwritten (buffer, indices, writtenBuses);
+
+    // Only what the engine wrote can hold anything but zeros.
     for (size_t k = 0; k < outputs.channels.size(); ++k)
         if (auto* channel = outputs.channels[k]; channel != nullptr && (writtenBuses & (1u << (k / 2))) != 0)
             zeroNonFinite (channel, numSamples);

@@ -173,7 +173,13 @@ private:
     void timerCallback() override {}
     void handleAsyncUpdate() override;
     void processorLayoutsChanged() override;
-    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer) const;
+    using OutputIndices = std::array<int, ThudraSynthesizer::kNumOutputChannels>;
+
+    /** The block's output channels and their indices in the host buffer (−1: none). */
+    ThudraSynthesizer::OutputChannels outputChannelsFor (juce::AudioBuffer<float>& buffer, OutputIndices& indices) const;
+
+    /** Clears every channel of the host buffer that no written bus went to. */
+    static void clearUnwritten (juce::AudioBuffer<float>& buffer, const OutputIndices& indices, juce::uint32 writtenBuses) noexcept;
     void updateOutputMap();
     void readPlayHead();
     void announceSampleRate (double newRate);

@@ -6,6 +6,7 @@
 #include "voices/tom/TomParameters.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -260,6 +261,67 @@ TEST_F (Processor, LongHostBlocksAreRenderedInPieces)
             for (int i = 0; i < n; ++i)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
     }
+}
+
+TEST_F (Processor, WhatTheHostHandsOverIsOverwrittenOrCleared)
+{
+    // Two identical instances, one given buffers full of garbage and one given silence, play
+    // the same notes: notes that start and end inside blocks (so buses play in only some of a
+    // block's segments), blocks with no sound, and a long block rendered in pieces.
+    VorlaPulsorAudioProcessor cleanHost;
+    cleanHost.setRateAndBufferSizeDetails (kSampleRate, kBlock);
+    cleanHost.prepareToPlay (kSampleRate, kBlock);
+    cleanHost.waitForTextureBuilds();
+
+    struct Block
+    {
+        int length;
+        std::vector<std::pair<int, int>> notes; // (sample, slot), slot −1: all notes off
+    };
+
+    const Block blocks[] = { { 128, {} },
+                             { 128, { { 64, 0 } } },
+                             { 128, { { 10, 3 }, { 90, 5 } } },
+                             { 256, {} },
+                             { 128, { { 127, 9 } } },
+                             { 128, { { 40, -1 } } },
+                             { 96000, {} },
+                             { 128, { { 0, 1 } } },
+                             { 20000, { { 15000, 2 } } },
+                             { 128, {} } };
+
+    juce::AudioBuffer<float> garbage, silence;
+    int blockIndex = 0, blocksThatSound = 0;
+
+    for (const auto& block : blocks)
+    {
+        juce::MidiBuffer midi;
+
+        for (auto [at, slot] : block.notes)
+            midi.addEvent (slot < 0 ? juce::MidiMessage::allNotesOff (1) : juce::MidiMessage::noteOn (1, noteForSlot (slot), 1.0f), at);
+
+        garbage.setSize (ThudraSynthesizer::kNumOutputChannels, block.length);
+        silence.setSize (ThudraSynthesizer::kNumOutputChannels, block.length);
+        silence.clear();
+
+        for (int ch = 0; ch < garbage.getNumChannels(); ++ch)
+            for (int i = 0; i < block.length; ++i)
+                garbage.setSample (ch, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0e30f * (float) (ch + 1));
+
+        auto midiCopy = midi;
+        processor->processBlock (garbage, midi);
+        cleanHost.processBlock (silence, midiCopy);
+
+        for (int ch = 0; ch < garbage.getNumChannels(); ++ch)
+            for (int i = 0; i < block.length; ++i)
+                ASSERT_EQ (garbage.getSample (ch, i), silence.getSample (ch, i))
+                    << "block " << blockIndex << ", channel " << ch << ", sample " << i;
+
+        blocksThatSound += silence.getMagnitude (0, 0, block.length) > 0.0f ? 1 : 0;
+        ++blockIndex;
+    }
+
+    EXPECT_GE (blocksThatSound, 6) << "the notes were heard";
 }
 
 TEST_F (Processor, ALongHostBlockPlaysItsNotesAtTheirSamples)
