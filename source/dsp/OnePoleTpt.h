@@ -15,12 +15,12 @@ class OnePoleTpt
 public:
     void setLowPassHz (double frequencyHz, double sampleRate) noexcept
     {
-        lowGain = gainOf (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
+        lowGain = Gains::of (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
     }
 
     void setHighPassHz (double frequencyHz, double sampleRate) noexcept
     {
-        highGain = gainOf (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
+        highGain = Gains::of (VoiceMath::onePoleCoefficientF (frequencyHz, sampleRate));
     }
 
     float lowPassSample (float x) noexcept { return step (x, lowGain, z); }
@@ -79,21 +79,30 @@ public:
     void reset() noexcept { z = 0.0f; }
 
 private:
-    /** g/(g + 1) with g = coefficient/2. */
-    static float gainOf (float coefficient) noexcept
+    /** What a step multiplies by, from G = g/(g + 1) with g = coefficient/2. */
+    struct Gains
     {
-        const auto g = coefficient * 0.5f;
-        return g / (g + 1.0f);
-    }
+        float keep = 1.0f;  // 1 − 2G
+        float twice = 0.0f; // 2G
 
-    static float step (float x, float gain, float& z) noexcept
+        static Gains of (float coefficient) noexcept
+        {
+            const auto g = coefficient * 0.5f;
+            const auto gain = g / (g + 1.0f);
+            return { 1.0f - 2.0f * gain, 2.0f * gain };
+        }
+    };
+
+    /** The trapezoidal step v = G·(x − z), y = z + v, z' = y + v, written as z' = (1 − 2G)·z + 2G·x
+        and y = (z + z')/2: one sample waits for the last through one product and one sum. */
+    static float step (float x, Gains gains, float& z) noexcept
     {
-        const auto v = (x - z) * gain;
-        const auto y = z + v;
-        z = y + v;
+        const auto next = gains.keep * z + gains.twice * x;
+        const auto y = 0.5f * (z + next);
+        z = next;
         return y;
     }
 
-    float lowGain = 0.0f, highGain = 0.0f;
+    Gains lowGain, highGain;
     float z = 0.0f;
 };
