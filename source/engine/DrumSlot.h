@@ -93,6 +93,14 @@ public:
         thread. */
     bool isSettled() const { return contents == nullptr || contents->isSettled(); }
 
+    /** Holds the render lock while the returned lock lives, as a type change does around its
+        swap: the audio thread then skips the slot. Only for tests that need a busy slot; hold
+        it on a thread that never renders. */
+    [[nodiscard]] juce::SpinLock::ScopedLockType holdRenderLockForTests() noexcept
+    {
+        return juce::SpinLock::ScopedLockType (renderLock);
+    }
+
     /** Played samples / length of the first playing sample or Morpha voice, or −1. */
     float playPosition() const;
 

@@ -1,6 +1,6 @@
 // The engine as the processor drives it: where a hit lands (buses, groups, gains), what a slot
 // does with its voices, the sequencer's steps on the output, and blocks left silent for a busy
-// engine.
+// engine or a busy slot.
 
 #include "EngineRig.h"
 #include "voices/tom/TomParameters.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -43,6 +44,33 @@ public:
     }
 
     ~BusyEngine()
+    {
+        released.signal();
+        holder.join();
+    }
+
+private:
+    juce::WaitableEvent locked, released;
+    std::thread holder;
+};
+
+/** Holds one slot's render lock on another thread while it lives, as a type change does while
+    it swaps the slot's voices. */
+class BusySlot
+{
+public:
+    explicit BusySlot (DrumSlot& slot)
+        : holder ([this, &slot]
+          {
+              const auto held = slot.holdRenderLockForTests();
+              locked.signal();
+              released.wait();
+          })
+    {
+        locked.wait();
+    }
+
+    ~BusySlot()
     {
         released.signal();
         holder.join();
@@ -405,6 +433,77 @@ TEST_F (SequencerRender, ThePagesRequestsReachTheClockAtTheNextBlock)
 
         // A start of pattern 3 plays its first step at the block's start; nothing else sounds.
         EXPECT_EQ (out.getMagnitude (slotBusLeft (kTomSlot), 0, 64) > 1e-4f, c.running && c.pattern == 3);
+    }
+}
+
+TEST_F (Engine, ASlotBusySwappingItsVoicesIsSkippedWhileTheOthersPlay)
+{
+    // Two toms hit at once, on this instance while the first one's render lock is held for the
+    // first block, and on a twin instance where nothing is held.
+    constexpr int kBusySlot = kTomSlot, kFreeSlot = kTomSlot + 1;
+    EngineRig twin (kSampleRate);
+    twin.waitForTextureBuilds();
+
+    for (auto* instance : { rig.get(), &twin })
+    {
+        for (int slot : { kBusySlot, kFreeSlot })
+        {
+            for (auto [p, v] : { std::pair { TomParameters::kDecayRandom, 0.0 }, { TomParameters::kFmRandom, 0.0 },
+                                 { TomParameters::kTuneRandom, 0.0 }, { TomParameters::kNoise, 0.0 }, { TomParameters::kDecay, 0.0 } })
+                instance->setParameterValue (slot * ParamLayout::kParamsPerBlock + p, v);
+        }
+    }
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kBusySlot), 1.0f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, noteForSlot (kFreeSlot), 1.0f), 0);
+
+    auto channels = [] (const juce::AudioBuffer<float>& b, int slot)
+    {
+        const auto left = slotBusLeft (slot);
+        std::vector<float> x (b.getReadPointer (left), b.getReadPointer (left) + b.getNumSamples());
+        x.insert (x.end(), b.getReadPointer (left + 1), b.getReadPointer (left + 1) + b.getNumSamples());
+        return x;
+    };
+
+    constexpr int kBlocks = 6;
+    std::vector<float> busy[kBlocks], other[kBlocks], twinBusy[kBlocks], twinOther[kBlocks];
+
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        const auto& events = block == 0 ? midi : juce::MidiBuffer();
+
+        {
+            std::optional<BusySlot> swapping;
+
+            if (block == 0)
+                swapping.emplace (rig->getEngine().getSlot (kBusySlot));
+
+            const auto& out = render (kBlock, events);
+            busy[block] = channels (out, kBusySlot);
+            other[block] = channels (out, kFreeSlot);
+        }
+
+        if (block == 0)
+            EXPECT_FALSE (rig->getEngine().getRenderEntry (kBusySlot).rendered);
+
+        const auto& twinOut = twin.render (kBlock, events);
+        twinBusy[block] = channels (twinOut, kBusySlot);
+        twinOther[block] = channels (twinOut, kFreeSlot);
+    }
+
+    ASSERT_GT (*std::max_element (twinBusy[0].begin(), twinBusy[0].end()), 0.01f);
+    EXPECT_EQ (busy[0], std::vector<float> (busy[0].size(), 0.0f)) << "the busy slot is silent for the block";
+
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        // The other slot renders as if nothing were held.
+        EXPECT_EQ (other[block], twinOther[block]) << "block " << block;
+
+        // The busy slot took its note but its voice did not advance: the hit sounds one block
+        // late, from its first sample.
+        if (block > 0)
+            EXPECT_EQ (busy[block], twinBusy[block - 1]) << "block " << block;
     }
 }
 
