@@ -45,9 +45,10 @@ test: build
 PIN_ONE_CORE := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c 0)
 
 bench: configure
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target pulsor_bench pulsor_instrument_bench
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target pulsor_bench pulsor_instrument_bench pulsor_vst3_bench
 	$(PIN_ONE_CORE) $(BUILD_DIR)/bench/pulsor_bench
 	$(PIN_ONE_CORE) $(BUILD_DIR)/bench/pulsor_instrument_bench
+	$(PIN_ONE_CORE) $(BUILD_DIR)/bench/pulsor_vst3_bench
 
 # Sanitizer builds skip the plug-in formats: they check the engine, the state and the loaders.
 test-asan: deps

@@ -5,6 +5,8 @@
 #include "engine/VoiceFactory.h"
 #include "mixer/MixerParameters.h"
 
+#include <array>
+
 namespace
 {
 constexpr const char* kUnused = " (unused)";
@@ -68,6 +70,44 @@ juce::String mixerParameterName (const char* blockName, int p, const MixerParame
     return juce::String (blockName) + kUnused;
 }
 } // namespace
+
+juce::String parameterName (int index, int slotTypeOfIndex)
+{
+    // Every name a host can be shown, composed once per process: each instance's wrapper asks
+    // for all of them, several times, when it is created and whenever slot types change.
+    struct Table
+    {
+        Table()
+        {
+            using namespace ParamLayout;
+
+            for (int type = 0; type < DrumType::kNumTypes; ++type)
+                for (int i = 0; i < kNumUserSlots * kParamsPerBlock; ++i)
+                    slotNames[(size_t) type].add (composeParameterName (i, type));
+
+            for (int i = kNumUserSlots * kParamsPerBlock; i < kNumParameters; ++i)
+                otherNames.add (composeParameterName (i, DrumType::kEmpty));
+        }
+
+        std::array<juce::StringArray, DrumType::kNumTypes> slotNames;
+        juce::StringArray otherNames;
+    };
+
+    static const Table table;
+    constexpr int kSlotParameters = kNumUserSlots * ParamLayout::kParamsPerBlock;
+
+    if (! ParamLayout::isValidIndex (index))
+        return {};
+
+    if (index >= kSlotParameters)
+        return table.otherNames.getReference (index - kSlotParameters);
+
+    // The table knows the valid types; any other is named as composeParameterName names it.
+    if (! DrumType::isValid (slotTypeOfIndex))
+        return composeParameterName (index, slotTypeOfIndex);
+
+    return table.slotNames[(size_t) slotTypeOfIndex].getReference (index);
+}
 
 juce::String composeParameterName (int index, int slotTypeOfIndex)
 {

@@ -9,3 +9,8 @@
     "group 1 drive", "master comp"); every other block is "empty param". Any thread; allocates.
 */
 juce::String composeParameterName (int index, int slotTypeOfIndex);
+
+/** composeParameterName's name, from a table composed once per process: hosts ask for every
+    name of every instance, several times over. Any thread; allocates on the first call only
+    (and for a type that is not valid). */
+juce::String parameterName (int index, int slotTypeOfIndex);

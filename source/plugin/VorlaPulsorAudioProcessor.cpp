@@ -407,7 +407,7 @@ juce::String VorlaPulsorAudioProcessor::getParameterNameText (int index) const
 {
     const auto block = index / ParamLayout::kParamsPerBlock;
     const auto type = block >= 0 && block < kNumEngineSlots ? model.slotTable.type (block) : DrumType::kEmpty;
-    return composeParameterName (index, type);
+    return parameterName (index, type);
 }
 
 juce::String VorlaPulsorAudioProcessor::getParameterValueText (int index, double value) const

@@ -83,6 +83,12 @@ TEST_F (Processor, ParameterNamesFollowTypeAndBlock)
     EXPECT_EQ (composeParameterName (179, DrumType::kTom), "4.tom (unused)");
     EXPECT_EQ (composeParameterName (179, DrumType::kSnare), "4.snare clap tone");
     EXPECT_EQ (composeParameterName (2048, DrumType::kKick), "");
+
+    // The names hosts are given come from a table composed once: it must agree with the
+    // composition for every index and type, and for indices and types outside it.
+    for (int type = -1; type <= DrumType::kNumTypes; ++type)
+        for (int index = -1; index <= ParamLayout::kNumParameters; ++index)
+            ASSERT_EQ (parameterName (index, type), composeParameterName (index, type)) << "index " << index << ", type " << type;
 }
 
 TEST_F (Processor, HostSeesNamesTextsAndFlags)
