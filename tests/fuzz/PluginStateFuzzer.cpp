@@ -31,6 +31,10 @@ void require (bool condition)
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 VorlaPulsorAudioProcessor* processor = nullptr;
 juce::AudioBuffer<float>* block = nullptr;
+
+/** What the instance saves now: nothing but an input changes it, so the save after the last
+    input is the one before the next. */
+juce::MemoryBlock* saved = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -42,6 +46,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     processor->prepareToPlay (kRate, kBlock);
     block = new juce::AudioBuffer<float> (ThudraSynthesizer::kNumOutputChannels, kBlock);
     processor->getModel().worker->hold();
+    saved = new juce::MemoryBlock();
+    processor->getStateInformation (*saved);
     return 0;
 }
 
@@ -62,9 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     StateXmlDocument document;
     const auto parses = document.parse (reinterpret_cast<const char*> (data), size);
 
-    juce::MemoryBlock before;
-    processor->getStateInformation (before);
-
     const auto accepted = PluginState::read (*processor, data, (int) size);
     require (accepted == parses);
 
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (! accepted)
     {
-        require (after == before);
+        require (after == *saved);
         return 0;
     }
 
@@ -89,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryBlock again;
     processor->getStateInformation (again);
     require (again == after);
+    *saved = std::move (again);
     return 0;
 }

@@ -99,7 +99,10 @@ bool sameTree (const StateXmlDocument& a, const StateXmlDocument::Element& x, co
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    StateXmlDocument document;
+    // Kept across inputs: a parse starts from an empty document and keeps the storage, so the
+    // run measures the reader rather than the growth of fresh vectors.
+    static StateXmlDocument document, again;
+    static std::string text;
 
     if (! document.parse (reinterpret_cast<const char*> (data), size))
     {
@@ -117,13 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                            });
 
     // Nesting is bounded by the parser's depth limit, so the recursion here is too.
-    std::string text;
+    text.clear();
     {
         StateXmlWriter writer (text);
         write (document, root, writer);
     }
 
-    StateXmlDocument again;
     require (again.parse (text.data(), text.size()));
     require (sameTree (document, root, again, *again.root()));
     return 0;

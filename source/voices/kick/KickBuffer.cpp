@@ -3,7 +3,8 @@
 KickBuffer::KickBuffer (std::shared_ptr<EventAggregator> eventAggregator, int length)
     : samples (kNumChannels, length), aggregator (std::move (eventAggregator))
 {
-    samples.clear();
+    // Not cleared: a slot is rebuilt for every kit and state loaded, and clearing would touch
+    // every page of a buffer of which a render fills only the kick's length.
 }
 
 bool KickBuffer::store (const juce::AudioBuffer<float>& source, int count, float rate)

@@ -21,7 +21,8 @@ public:
     static constexpr int kNumChannels = 2;
     static constexpr int kDefaultLength = 192000;
 
-    /** Message thread. Allocates the samples, cleared; the buffer starts dirty. */
+    /** Message thread. Allocates the samples, left as they are: nothing is read past the valid
+        length, which starts at 0. The buffer starts dirty. */
     explicit KickBuffer (std::shared_ptr<EventAggregator> aggregator, int length = kDefaultLength);
 
     /** Keeps the first count samples of source's first channel in every channel, rendered at rate.

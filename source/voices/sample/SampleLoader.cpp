@@ -6,6 +6,36 @@
 
 namespace
 {
+/** Formats whose frames follow each other at a fixed size, read straight from the stream. */
+bool isPcm (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName().startsWith ("WAV") || reader.getFormatName().startsWith ("AIFF");
+}
+
+/** Passes a stream on and counts the bytes it delivers. */
+class CountingStream final : public juce::InputStream
+{
+public:
+    explicit CountingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto got = source->read (destination, maxBytes);
+        delivered += juce::jmax (0, got);
+        return got;
+    }
+
+    juce::int64 delivered = 0;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
 bool isPlausible (const juce::AudioFormatReader& reader)
 {
     if (reader.numChannels < 1 || reader.numChannels > (unsigned int) SampleLoader::kMaxFileChannels)
@@ -17,9 +47,8 @@ bool isPlausible (const juce::AudioFormatReader& reader)
     // JUCE's PCM readers copy only these widths; others would read nothing or divide by a zero
     // frame size.
     const auto bits = reader.bitsPerSample;
-    const auto pcm = reader.getFormatName().startsWith ("WAV") || reader.getFormatName().startsWith ("AIFF");
 
-    if (pcm)
+    if (isPcm (reader))
         return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 
     return bits >= 1 && bits <= 32;
@@ -114,7 +143,10 @@ std::optional<Decoded> decode (std::unique_ptr<juce::InputStream> stream)
     if (stream == nullptr)
         return std::nullopt;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (knownFormats().createReaderFor (std::move (stream)));
+    // The reader owns the stream; the count stays readable while the reader lives.
+    auto counting = std::make_unique<CountingStream> (std::move (stream));
+    auto& counted = *counting;
+    std::unique_ptr<juce::AudioFormatReader> reader (knownFormats().createReaderFor (std::move (counting)));
 
     if (reader == nullptr || ! isPlausible (*reader))
         return std::nullopt;
@@ -126,13 +158,37 @@ std::optional<Decoded> decode (std::unique_ptr<juce::InputStream> stream)
     decoded.isWav = reader->getFormatName().startsWith ("WAV");
     decoded.wavBitsPerSample = wavDepthFor (*reader);
 
-    const auto count = (int) juce::jmin (reader->lengthInSamples, (juce::int64) kMaxFrames);
-    const auto channels = juce::jmin (decoded.fileChannels, kMaxChannels);
-    decoded.frames.setSize (channels, count);
-    decoded.frames.clear();
+    // A PCM header may claim more frames than the file holds (a truncated file), and its reader
+    // pads the missing ones with silence: no more frames are read than the bytes can hold, and
+    // of those only the ones the bytes delivered are kept. The frame size is never more than the
+    // file's, so neither bound cuts a frame that is there.
+    const auto pcm = isPcm (*reader);
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) reader->bitsPerSample / 8;
+    auto count = juce::jmin (reader->lengthInSamples, (juce::int64) kMaxFrames);
 
-    if (! reader->read (decoded.frames.getArrayOfWritePointers(), channels, 0, count))
+    if (const auto fileBytes = counted.getTotalLength(); pcm && fileBytes >= 0)
+        count = juce::jmin (count, fileBytes / bytesPerFrame);
+
+    if (count <= 0)
         return std::nullopt;
+
+    const auto channels = juce::jmin (decoded.fileChannels, kMaxChannels);
+    decoded.frames.setSize (channels, (int) count);
+    decoded.frames.clear();
+    counted.delivered = 0;
+
+    if (! reader->read (decoded.frames.getArrayOfWritePointers(), channels, 0, (int) count))
+        return std::nullopt;
+
+    if (pcm && counted.delivered < count * bytesPerFrame)
+    {
+        const auto present = (int) (counted.delivered / bytesPerFrame);
+
+        if (present <= 0)
+            return std::nullopt;
+
+        decoded.frames.setSize (channels, present, true);
+    }
 
     sanitise (decoded.frames);
     return decoded;

@@ -6,15 +6,63 @@
 
 #include <cmath>
 
+#include <map>
+#include <mutex>
+
 namespace
 {
 constexpr double kMaxPlausibleRate = 768000.0;
+
+/** Thumps decoded from compiled-in resources, while some player still holds them: every kick
+    player starts with the same thump, and a restored kit selects the same few again. The bytes
+    never change, so neither does what they decode to. */
+class DecodedResources
+{
+public:
+    std::shared_ptr<const ThumpSamples> find (const void* data, size_t size)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = decoded.find ({ data, size });
+        return found != decoded.end() ? found->second.lock() : nullptr;
+    }
+
+    void keep (const void* data, size_t size, const std::shared_ptr<const ThumpSamples>& samples)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        decoded[{ data, size }] = samples;
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::pair<const void*, size_t>, std::weak_ptr<const ThumpSamples>> decoded;
+};
+
+DecodedResources& decodedResources()
+{
+    static DecodedResources resources;
+    return resources;
+}
 } // namespace
 
 std::shared_ptr<const ThumpSamples> ThumpSamples::decode (const ThumpData& record)
 {
     if (! record.isValid())
         return nullptr;
+
+    if (record.getData() != nullptr && record.getSize() > 0 && ! record.ownsData())
+    {
+        auto& resources = decodedResources();
+
+        if (auto samples = resources.find (record.getData(), record.getSize()))
+            return samples;
+
+        auto samples = decodeStream (std::make_unique<juce::MemoryInputStream> (record.getData(), record.getSize(), false));
+
+        if (samples != nullptr)
+            resources.keep (record.getData(), record.getSize(), samples);
+
+        return samples;
+    }
 
     if (record.getData() != nullptr && record.getSize() > 0)
         return decodeStream (std::make_unique<juce::MemoryInputStream> (record.getData(), record.getSize(), false));

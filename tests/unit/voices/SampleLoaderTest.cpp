@@ -244,8 +244,8 @@ TEST (SampleLoader, MalformedDataIsRefusedOrLoadedBoundedAndFinite)
         { "well formed", hundredFrames.block(), 100 },
         { "wrong riff size", [&] { auto b = hundredFrames; b.data[4] = 0xFF; b.data[5] = 0xFF; b.data[6] = 0xFF; b.data[7] = 0xFF; return b.block(); }(), 100 },
         { "fmt chunk size past the end", hugeFmt.block(), 0 },
-        { "data shorter than declared", truncated.block(), 10000 },
-        { "huge declared length", hugeLength.block(), SampleLoader::kMaxFrames },
+        { "data shorter than declared", truncated.block(), 25 },
+        { "huge declared length", hugeLength.block(), 100 },
         { "3000 channels", wideFrames.block(), 0 },
         { "12-bit samples", oddBits.block(), 0 },
         { "zero sample rate", zeroRate.block(), 0 },
@@ -278,6 +278,68 @@ TEST (SampleLoader, MalformedDataIsRefusedOrLoadedBoundedAndFinite)
         EXPECT_EQ (raw->length, c.expectedLength) << c.name;
         EXPECT_TRUE (allFinite (raw->buffer)) << c.name;
         EXPECT_LE (raw->buffer.getMagnitude (0, raw->length), SampleLoader::kMaxMagnitude) << c.name;
+    }
+}
+
+TEST (SampleLoader, TruncatedPcmFilesYieldOnlyTheFramesTheyHold)
+{
+    // A file cut short keeps its header's frame count; the frames it lacks are not made up, and
+    // a part frame at the cut is dropped. The sample and what the state embeds hold the same.
+    constexpr int frames = 1000;
+    const auto source = makeFrames (2, frames, ramp);
+
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        int bits;
+        int keptFrames;
+        int extraBytes; // of the next frame, after the kept ones
+    };
+
+    for (auto c : { Case { "wav 16", wavFormat, 16, 300, 0 },
+                    Case { "wav 24, part frame", wavFormat, 24, 123, 5 },
+                    Case { "wav 32 float, one frame", wavFormat, 32, 1, 3 },
+                    Case { "aiff 16", aiffFormat, 16, 640, 2 },
+                    Case { "aiff 24, part frame", aiffFormat, 24, 77, 1 },
+                    Case { "wav 16, no frame left", wavFormat, 16, 0, 3 } })
+    {
+        const auto whole = encode (c.format, source, 44100.0, c.bits);
+        const auto bytesPerFrame = 2 * c.bits / 8;
+        const auto headerBytes = (int) whole.getSize() - frames * bytesPerFrame;
+        ASSERT_GT (headerBytes, 0) << c.name;
+
+        const juce::MemoryBlock cut (whole.getData(), (size_t) (headerBytes + c.keptFrames * bytesPerFrame + c.extraBytes));
+        const auto raw = loadBytes (cut, 44100.0);
+
+        if (c.keptFrames == 0)
+        {
+            EXPECT_EQ (raw, nullptr) << c.name;
+            continue;
+        }
+
+        ASSERT_NE (raw, nullptr) << c.name;
+        ASSERT_EQ (raw->length, c.keptFrames) << c.name;
+
+        const auto full = loadBytes (whole, 44100.0);
+        ASSERT_NE (full, nullptr) << c.name;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < raw->length; ++i)
+                ASSERT_EQ (raw->buffer.getSample (ch, i), full->buffer.getSample (ch, i)) << c.name << " channel " << ch << " frame " << i;
+
+        ASSERT_NE (raw->stateBytes, nullptr) << c.name;
+        const auto again = loadBytes (*raw->stateBytes, 44100.0);
+        ASSERT_NE (again, nullptr) << c.name;
+        EXPECT_EQ (again->length, raw->length) << c.name;
+
+        // Converted to another rate, the kept frames are what is converted.
+        const auto doubled = loadBytes (cut, 88200.0);
+        ASSERT_NE (doubled, nullptr) << c.name;
+        EXPECT_EQ (doubled->length, 2 * c.keptFrames) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ScratchFolder.h"
 #include "voices/kick/ThudraParameters.h"
+#include "voices/thump/ThumpCatalogue.h"
 #include "voices/thump/ThumpPlayer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -363,6 +364,29 @@ TEST (ThumpPlayer, ChildrenShareTheMastersThump)
         EXPECT_TRUE (child->isFinished());
         EXPECT_EQ (countWritten (out), 0);
     }
+}
+
+TEST (ThumpPlayer, PlayersOfOneCompiledInThumpShareOneDecoding)
+{
+    // Every kick player starts on the catalogue's first thump; unlinked players hold one copy
+    // of it, the same as a decoding of their own would give.
+    ASSERT_FALSE (ThumpCatalogue::plain().empty());
+    const auto& record = ThumpCatalogue::plain().front();
+
+    PlayerRig rig;
+    auto a = rig.makePlayer ("a");
+    auto b = rig.makePlayer ("b");
+    ASSERT_TRUE (a->loadThump (record));
+    ASSERT_TRUE (b->loadThump (record));
+    ASSERT_NE (a->getSamples(), nullptr);
+    EXPECT_EQ (a->getSamples(), b->getSamples());
+
+    // Bytes a state brought with it belong to that record: equal bytes, a copy of their own.
+    auto c = rig.makePlayer ("c");
+    ASSERT_TRUE (c->loadThump (recordOf ("copy", juce::MemoryBlock (record.getData(), record.getSize()))));
+    ASSERT_NE (c->getSamples(), a->getSamples());
+    ASSERT_EQ (c->getSamples()->size(), a->getSamples()->size());
+    EXPECT_EQ (std::memcmp (c->getSamples()->data(), a->getSamples()->data(), sizeof (float) * (size_t) a->getSamples()->size()), 0);
 }
 
 TEST (ThumpPlayer, LoadingWhileAnotherThreadPlaysNeverTearsTheSample)
