@@ -9,7 +9,7 @@
 //
 // Run it on one core (taskset -c 0) and read the load it prints.
 
-#include "instrument/Report.h"
+#include "instrument/BlockStats.h"
 #include "Scenarios.h"
 
 #include "core/ParameterArray.h"
@@ -22,13 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <numeric>
 #include <set>
 #include <thread>
-
-#if defined(__linux__)
-    #include <time.h>
-#endif
 
 namespace
 {
@@ -79,27 +74,6 @@ void* callStored (void* userData)
 void onMessageThread (const std::function<void()>& fn)
 {
     juce::MessageManager::getInstance()->callFunctionOnMessageThread (callStored, const_cast<std::function<void()>*> (&fn));
-}
-
-double threadCpuSeconds()
-{
-#if defined(__linux__)
-    timespec now {};
-
-    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now) == 0)
-        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-#endif
-
-    return 0.0;
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 class PlayHead : public juce::AudioPlayHead
@@ -257,67 +231,6 @@ private:
     double cpuSeconds = 0.0;
 };
 
-struct BlockStats
-{
-    int blocks = 0;
-    double meanMicros = 0.0, p99Micros = 0.0, maxMicros = 0.0;
-    double realtimeFactor = 0.0, cpuRealtimeFactor = 0.0;
-};
-
-BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds, double cpuSeconds)
-{
-    BlockStats stats;
-
-    if (blockMicros.empty())
-        return stats;
-
-    auto sorted = blockMicros;
-    std::sort (sorted.begin(), sorted.end());
-    const auto total = std::accumulate (sorted.begin(), sorted.end(), 0.0);
-
-    stats.blocks = (int) sorted.size();
-    stats.meanMicros = total / (double) sorted.size();
-    stats.p99Micros = sorted[std::min (sorted.size() - 1, (size_t) std::ceil (0.99 * (double) sorted.size()) - 1)];
-    stats.maxMicros = sorted.back();
-    stats.realtimeFactor = (double) sorted.size() * kBlockSize / kSampleRate / (total * 1.0e-6);
-    stats.cpuRealtimeFactor = cpuSeconds > 0.0 ? renderedSeconds / cpuSeconds : 0.0;
-    return stats;
-}
-
-/** Best of several runs: the lowest times, the highest real-time factors. */
-BlockStats bestOf (const std::vector<BlockStats>& runs)
-{
-    auto best = runs.front();
-
-    for (auto& run : runs)
-    {
-        best.meanMicros = std::min (best.meanMicros, run.meanMicros);
-        best.p99Micros = std::min (best.p99Micros, run.p99Micros);
-        best.maxMicros = std::min (best.maxMicros, run.maxMicros);
-        best.realtimeFactor = std::max (best.realtimeFactor, run.realtimeFactor);
-        best.cpuRealtimeFactor = std::max (best.cpuRealtimeFactor, run.cpuRealtimeFactor);
-    }
-
-    return best;
-}
-
-void reportBlocks (Report& report, const std::string& key, const std::string& label, const BlockStats& stats, int channels)
-{
-    report.addRow (label,
-                   { Report::format (stats.realtimeFactor, 1), Report::format (stats.meanMicros, 2),
-                     Report::format (stats.p99Micros, 2), Report::format (stats.maxMicros, 2),
-                     stats.cpuRealtimeFactor > 0.0 ? Report::format (stats.cpuRealtimeFactor, 1) : "-",
-                     std::to_string (channels) + " ch, " + std::to_string (stats.blocks) + " blocks" });
-
-    report.addFigure (key + ".realtime_factor", stats.realtimeFactor, "x");
-
-    if (stats.cpuRealtimeFactor > 0.0)
-        report.addFigure (key + ".realtime_factor_cpu_time", stats.cpuRealtimeFactor, "x");
-
-    report.addFigure (key + ".block_mean", stats.meanMicros, "us");
-    report.addFigure (key + ".block_p99", stats.p99Micros, "us");
-}
-
 //==============================================================================
 /** The bundle, scanned on the message thread as a host scans it. */
 std::unique_ptr<Plugin> findPlugin()
@@ -379,7 +292,7 @@ void benchSchedule (Plugin& plugin, const Options& options, Report& report, Buse
         runs.push_back (summarise (micros, (double) length / kSampleRate, player->lastRenderCpuSeconds()));
     }
 
-    reportBlocks (report, key + "." + keyOf (buses), label + ", " + labelOf (buses), bestOf (runs), player->numOutputChannels());
+    reportBlocks (report, key + "." + keyOf (buses), label + ", " + labelOf (buses), bestOf (runs), std::to_string (player->numOutputChannels()) + " ch");
     destroyPlayer (player);
 }
 

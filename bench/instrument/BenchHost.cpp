@@ -2,13 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <numeric>
 #include <thread>
-
-#if defined(__linux__) || defined(__APPLE__)
-    #include <time.h>
-#endif
 
 namespace BenchHost
 {
@@ -149,40 +143,5 @@ std::vector<double> Instance::render (const Schedule& schedule, juce::int64 numS
 
     cpuSeconds = threadCpuSeconds() - cpuStart;
     return micros;
-}
-
-//==============================================================================
-double threadCpuSeconds()
-{
-#if defined(__linux__) || defined(__APPLE__)
-    timespec now {};
-
-    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now) == 0)
-        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-#endif
-
-    return 0.0;
-}
-
-BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds, double cpuSeconds)
-{
-    BlockStats stats;
-
-    if (blockMicros.empty())
-        return stats;
-
-    auto sorted = blockMicros;
-    std::sort (sorted.begin(), sorted.end());
-
-    const auto total = std::accumulate (sorted.begin(), sorted.end(), 0.0);
-    const auto p99Index = std::min (sorted.size() - 1, (size_t) std::ceil (0.99 * (double) sorted.size()) - 1);
-
-    stats.blocks = (int) sorted.size();
-    stats.meanMicros = total / (double) sorted.size();
-    stats.p99Micros = sorted[p99Index];
-    stats.maxMicros = sorted.back();
-    stats.realtimeFactor = (double) sorted.size() * kBlockSize / kSampleRate / (total * 1.0e-6);
-    stats.cpuRealtimeFactor = cpuSeconds > 0.0 ? renderedSeconds / cpuSeconds : 0.0;
-    return stats;
 }
 } // namespace BenchHost

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockStats.h"
 #include "Scenarios.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
@@ -82,19 +83,4 @@ private:
     double cpuSeconds = 0.0;
 };
 
-/** Block figures of one render. */
-struct BlockStats
-{
-    int blocks = 0;
-    double meanMicros = 0.0, p99Micros = 0.0, maxMicros = 0.0;
-    double realtimeFactor = 0.0;    // audio seconds per second of processing
-    double cpuRealtimeFactor = 0.0; // the same per second of the thread's CPU time (0: unknown)
-};
-
-/** The figures of the kept blocks; renderedSeconds and cpuSeconds (of everything rendered) give
-    the CPU-time factor. */
-BlockStats summarise (const std::vector<double>& blockMicros, double renderedSeconds = 0.0, double cpuSeconds = 0.0);
-
-/** CPU seconds the calling thread has used, or 0 where the system does not say. */
-double threadCpuSeconds();
 } // namespace BenchHost

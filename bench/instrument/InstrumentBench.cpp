@@ -74,66 +74,11 @@ void setParameter (Instance& instance, int index, double value)
     onMessageThread ([&] { instance.processor().setParameterValue (index, value); });
 }
 
-/** Best of several runs: the lowest mean, p99 and max, the highest real-time factor. */
-BlockStats bestOf (const std::vector<BlockStats>& runs)
-{
-    BlockStats best;
-
-    if (runs.empty())
-        return best;
-
-    best = runs.front();
-
-    for (auto& run : runs)
-    {
-        best.meanMicros = std::min (best.meanMicros, run.meanMicros);
-        best.p99Micros = std::min (best.p99Micros, run.p99Micros);
-        best.maxMicros = std::min (best.maxMicros, run.maxMicros);
-        best.realtimeFactor = std::max (best.realtimeFactor, run.realtimeFactor);
-        best.cpuRealtimeFactor = std::max (best.cpuRealtimeFactor, run.cpuRealtimeFactor);
-    }
-
-    return best;
-}
-
-void reportBlocks (Report& report, const std::string& key, const std::string& label, const BlockStats& stats)
-{
-    if (stats.blocks == 0)
-    {
-        report.addRow (label, { "-", "-", "-", "-", "-", "no sound" });
-        return;
-    }
-
-    report.addRow (label,
-                   { Report::format (stats.realtimeFactor, 1), Report::format (stats.meanMicros, 2),
-                     Report::format (stats.p99Micros, 2), Report::format (stats.maxMicros, 2),
-                     stats.cpuRealtimeFactor > 0.0 ? Report::format (stats.cpuRealtimeFactor, 1) : "-",
-                     std::to_string (stats.blocks) + " blocks" });
-
-    report.addFigure (key + ".realtime_factor", stats.realtimeFactor, "x");
-
-    if (stats.cpuRealtimeFactor > 0.0)
-        report.addFigure (key + ".realtime_factor_cpu_time", stats.cpuRealtimeFactor, "x");
-
-    report.addFigure (key + ".block_mean", stats.meanMicros, "us");
-    report.addFigure (key + ".block_p99", stats.p99Micros, "us");
-    report.addFigure (key + ".block_max", stats.maxMicros, "us");
-}
-
 /** Renders the whole schedule, every block counted. */
 BlockStats renderAndSummarise (Instance& instance, const Schedule& schedule, juce::int64 length)
 {
     const auto micros = instance.render (schedule, length);
     return summarise (micros, (double) length / kSampleRate, instance.lastRenderCpuSeconds());
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 //==============================================================================
