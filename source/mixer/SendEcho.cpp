@@ -31,7 +31,7 @@ SendEcho::SendEcho (const ParameterArray& params, const EngineRates& r)
     : block (params, ParamLayout::kEchoBlock), rates (r)
 {
     for (auto& line : lines)
-        line.assign ((size_t) kLineLength, 0.0);
+        line.assign ((size_t) kLineLength, 0.0f);
 
     color = colorTarget = block[kColor];
     updateFromParameters();
@@ -94,8 +94,8 @@ void SendEcho::processLine (int line, float* samples, int n) noexcept
         if (writePosition >= kLineLength)
             writePosition -= kLineLength;
 
-        data[writePosition] = (1.0 - k2) * state + k2 * x;
-        samples[i] = static_cast<float> (data[pos]);
+        data[writePosition] = static_cast<float> ((1.0 - k2) * state + k2 * x);
+        samples[i] = data[pos];
     }
 
     filterState[(size_t) line] = state;
@@ -130,7 +130,7 @@ void SendEcho::detectTail (int n) noexcept
     {
         const auto* data = lines[(size_t) tailScanPhase].data();
 
-        if (std::any_of (data + position, data + position + scanLength + 1, [] (double v) { return v > kTailLevel; }))
+        if (std::any_of (data + position, data + position + scanLength + 1, [] (float v) { return v > kTailLevel; }))
             tailCounter = static_cast<int> (rates.getSampleRateF());
     }
 

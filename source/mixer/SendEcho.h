@@ -45,7 +45,9 @@ private:
     const ParameterBlock block;
     const EngineRates& rates;
 
-    std::array<std::vector<double>, 2> lines;
+    // The repeats are stored in single precision: half the memory a new instance has to clear,
+    // with the filter and feedback still worked out in double.
+    std::array<std::vector<float>, 2> lines;
     std::array<double, 2> filterState {};
     std::array<int, 2> delaySamples {};
     int position = 0;
