@@ -36,9 +36,8 @@ TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName)
       releaseFactor1 (VoiceMath::releaseFactorF (kReleaseHz, sampleRate())),
       releaseFactor2 (VoiceMath::releaseFactorF (kSecondReleaseHz, sampleRate()))
 {
-    output.clear();
-    noise.clear();
-
+    // The work buffers are not cleared: a block writes what it reads, and a new voice leaves
+    // untouched the pages that short host blocks never reach.
     for (auto& c : channels)
         c.dist.setDrive (0.0f, sampleRate());
 }
