@@ -10,6 +10,7 @@
 // Run it on one core (taskset -c 0) and read the load it prints.
 
 #include "instrument/BlockStats.h"
+#include "instrument/HostThreads.h"
 #include "Scenarios.h"
 
 #include "core/ParameterArray.h"
@@ -61,37 +62,6 @@ struct Options
     bool startupProbe = false;
 
     bool wants (const std::string& section) const { return only.empty() || only.count (section) > 0; }
-};
-
-//==============================================================================
-void* callStored (void* userData)
-{
-    (*static_cast<const std::function<void()>*> (userData))();
-    return nullptr;
-}
-
-/** Runs fn on the message thread and waits for it. Any thread but the message thread. */
-void onMessageThread (const std::function<void()>& fn)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (callStored, const_cast<std::function<void()>*> (&fn));
-}
-
-class PlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (kTempo);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / kSampleRate);
-        info.setPpqPosition ((double) position / kSampleRate * kTempo / 60.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    juce::int64 position = 0;
 };
 
 //==============================================================================
@@ -224,7 +194,7 @@ private:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    PlayHead playHead;
+    SteadyPlayHead playHead;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::int64 playedSamples = 0;
@@ -488,15 +458,5 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto options = parse (argc, argv);
-    int result = 0;
-
-    std::thread runner ([&]
-    {
-        result = run (options);
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
-
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    runner.join();
-    return result;
+    return runBesideMessageLoop ([&] { return run (options); });
 }

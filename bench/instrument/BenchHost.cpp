@@ -12,36 +12,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMidiBytesReserved = 64 * 1024;
 constexpr double kMinSettleSeconds = 0.5;
-
-void* callStored (void* userData)
-{
-    (*static_cast<const std::function<void()>*> (userData))();
-    return nullptr;
-}
 } // namespace
-
-void onMessageThread (const std::function<void()>& fn)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (callStored, const_cast<std::function<void()>*> (&fn));
-}
 
 double secondsOf (const std::function<void()>& fn)
 {
     const auto start = Clock::now();
     fn();
     return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> PlayHead::getPosition() const
-{
-    PositionInfo info;
-    info.setBpm (kTempo);
-    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-    info.setTimeInSamples (position);
-    info.setTimeInSeconds ((double) position / kSampleRate);
-    info.setPpqPosition ((double) position / kSampleRate * kTempo / 60.0);
-    info.setIsPlaying (true);
-    return info;
 }
 
 //==============================================================================

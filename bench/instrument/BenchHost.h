@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockStats.h"
+#include "HostThreads.h"
 #include "Scenarios.h"
 #include "plugin/VorlaPulsorAudioProcessor.h"
 
@@ -28,19 +29,8 @@ using Scenarios::defaultKit;
 using Scenarios::kitOfOne;
 using Scenarios::kitOfAll;
 
-/** Runs fn on the message thread and waits for it. Any thread but the message thread. */
-void onMessageThread (const std::function<void()>& fn);
-
 /** Seconds of steady-clock time fn takes. */
 double secondsOf (const std::function<void()>& fn);
-
-/** The play head of the render: steady tempo, playing, the position of the block. */
-class PlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override;
-    juce::int64 position = 0;
-};
 
 /** One processor with its host-side buffers. Created and destroyed on the message thread. */
 class Instance
@@ -76,7 +66,7 @@ public:
 
 private:
     std::unique_ptr<VorlaPulsorAudioProcessor> owned;
-    PlayHead playHead;
+    SteadyPlayHead playHead;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::int64 playedSamples = 0;

@@ -426,15 +426,5 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto options = parse (argc, argv);
-    int result = 0;
-
-    std::thread runner ([&]
-    {
-        result = run (options);
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
-
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    runner.join();
-    return result;
+    return runBesideMessageLoop ([&] { return run (options); });
 }
