@@ -11,6 +11,7 @@
 
 #include "instrument/BlockStats.h"
 #include "instrument/HostThreads.h"
+#include "instrument/RunOptions.h"
 #include "Scenarios.h"
 
 #include "core/ParameterArray.h"
@@ -34,7 +35,6 @@ using Scenarios::kSampleRate;
 using Scenarios::kTempo;
 using Scenarios::Schedule;
 
-constexpr int kDefaultRepeats = 3;
 constexpr int kDemoPasses = 4;
 constexpr double kDenseSeconds = 30.0;
 constexpr double kDenseEchoSend = 0.25;
@@ -53,15 +53,10 @@ enum class Buses
 const char* keyOf (Buses buses) { return buses == Buses::all ? "all_buses" : "main_pair"; }
 const char* labelOf (Buses buses) { return buses == Buses::all ? "16 buses" : "main pair"; }
 
-struct Options
+struct Options : RunOptions
 {
-    int repeats = kDefaultRepeats;
-    double scale = 1.0; // of every rendered length, for quick runs and profiling
-    std::set<std::string> only;
     std::vector<Buses> buses { Buses::all, Buses::mainPair };
     bool startupProbe = false;
-
-    bool wants (const std::string& section) const { return only.empty() || only.count (section) > 0; }
 };
 
 //==============================================================================
@@ -387,14 +382,10 @@ Options parse (int argc, char** argv)
         const std::string arg = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string (argv[++i]) : std::string(); };
 
-        if (arg == "--repeats")
-            options.repeats = std::max (1, std::atoi (value().c_str()));
-        else if (arg == "--scale")
-            options.scale = juce::jlimit (0.001, 100.0, std::atof (value().c_str()));
-        else if (arg == "--only")
-            for (auto& s : juce::StringArray::fromTokens (juce::String (value()), ",", ""))
-                options.only.insert (s.toStdString());
-        else if (arg == "--buses")
+        if (options.take (arg, value))
+            continue;
+
+        if (arg == "--buses")
         {
             const auto which = value();
 

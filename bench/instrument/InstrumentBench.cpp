@@ -10,6 +10,7 @@
 #include "BenchHost.h"
 #include "Report.h"
 #include "ResidentMemory.h"
+#include "RunOptions.h"
 #include "Scenarios.h"
 
 #include "core/DrumType.h"
@@ -26,7 +27,6 @@ namespace
 {
 using namespace BenchHost;
 
-constexpr int kDefaultRepeats = 3;
 constexpr int kDemoPasses = 4;
 constexpr double kDenseSeconds = 30.0;
 constexpr double kDenseEchoSend = 0.25;
@@ -46,15 +46,10 @@ constexpr double kBytesPerMB = 1024.0 * 1024.0;
 constexpr int kVoiceTypes[] = { DrumType::kKick, DrumType::kHiHat, DrumType::kTom, DrumType::kSnare,
                                 DrumType::kCymbal, DrumType::kSample, DrumType::kMorpha };
 
-struct Options
+struct Options : RunOptions
 {
-    int repeats = kDefaultRepeats;
-    double scale = 1.0; // of every rendered length, for quick runs and profiling
-    std::set<std::string> only;
     std::string memoryProbeKit;
     int memoryProbeCount = 0;
-
-    bool wants (const std::string& section) const { return only.empty() || only.count (section) > 0; }
 };
 
 std::unique_ptr<Instance> createInstance (const Kit& kit)
@@ -363,14 +358,10 @@ Options parse (int argc, char** argv)
         const std::string arg = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string (argv[++i]) : std::string(); };
 
-        if (arg == "--repeats")
-            options.repeats = std::max (1, std::atoi (value().c_str()));
-        else if (arg == "--scale")
-            options.scale = juce::jlimit (0.001, 100.0, std::atof (value().c_str()));
-        else if (arg == "--only")
-            for (auto& s : juce::StringArray::fromTokens (juce::String (value()), ",", ""))
-                options.only.insert (s.toStdString());
-        else if (arg == "--memory-probe")
+        if (options.take (arg, value))
+            continue;
+
+        if (arg == "--memory-probe")
         {
             options.memoryProbeKit = value();
             options.memoryProbeCount = std::max (1, std::atoi (value().c_str()));
