@@ -31,7 +31,7 @@ SendEcho::SendEcho (const ParameterArray& params, const EngineRates& r)
     : block (params, ParamLayout::kEchoBlock), rates (r)
 {
     for (auto& line : lines)
-        line.assign ((size_t) kLineLength, 0.0f);
+        line = PopulatedArray<float> ((size_t) kLineLength);
 
     color = colorTarget = block[kColor];
     updateFromParameters();

@@ -2,11 +2,11 @@
 
 #include "core/EngineRates.h"
 #include "core/ParameterArray.h"
+#include "core/PopulatedArray.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <vector>
 
 /**
     The tempo-synced echo on the second send bus: two delay lines of 8 s at 44.1 kHz sharing one
@@ -47,7 +47,7 @@ private:
 
     // The repeats are stored in single precision: half the memory a new instance has to clear,
     // with the filter and feedback still worked out in double.
-    std::array<std::vector<float>, 2> lines;
+    std::array<PopulatedArray<float>, 2> lines;
     std::array<double, 2> filterState {};
     std::array<int, 2> delaySamples {};
     int position = 0;
