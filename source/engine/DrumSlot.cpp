@@ -2,6 +2,7 @@
 
 #include "DefaultParameters.h"
 #include "VoiceFactory.h"
+#include "core/PendingRequest.h"
 #include "platform/ClassicRand.h"
 
 namespace
@@ -211,7 +212,7 @@ void DrumSlot::render (VoiceStarter& starter, SlotRenderEntry& entry, int start,
         return;
     }
 
-    if (changePending.exchange (false))
+    if (PendingRequest::take (changePending))
         contents->parametersChanged();
 
     if (isReady())

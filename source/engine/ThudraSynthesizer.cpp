@@ -1,5 +1,6 @@
 #include "ThudraSynthesizer.h"
 
+#include "core/PendingRequest.h"
 #include "dsp/VoiceMath.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ juce::uint32 ThudraSynthesizer::renderBlock (const OutputChannels& outs, const j
     blockInfo = info;
     writtenBuses = 0;
 
-    if (gainsDirty.exchange (false))
+    if (PendingRequest::take (gainsDirty))
         recomputeGains();
 
     catchUpSkippedBlocks();
@@ -253,14 +254,14 @@ void ThudraSynthesizer::recomputeGains() noexcept
 
 void ThudraSynthesizer::applyPendingRequests()
 {
-    const auto audition = pendingAudition.exchange (-1);
+    const auto audition = PendingRequest::take (pendingAudition, -1);
 
     if (audition >= 0 && ! rebuilding)
     {
         playTarget ({ audition, false }, 1.0f);
     }
 
-    const auto start = pendingPatternStart.exchange (kNoRequest);
+    const auto start = PendingRequest::take (pendingPatternStart, kNoRequest);
 
     if (start == kStopClock)
         sequencer.stop();
@@ -268,7 +269,7 @@ void ThudraSynthesizer::applyPendingRequests()
         sequencer.handleEvent (juce::MidiMessage::noteOn (1, start, 1.0f), currentStepLength());
 
     // After the start: a pattern chosen just after autoplay was switched on is the one that plays.
-    const auto moveTo = pendingPatternSwitch.exchange (kNoRequest);
+    const auto moveTo = PendingRequest::take (pendingPatternSwitch, kNoRequest);
 
     if (moveTo >= 0 && sequencer.isRunning())
         sequencer.setCurrentPattern (moveTo);
@@ -493,7 +494,7 @@ void ThudraSynthesizer::mixSlotsIntoGroups (Segment& segment) noexcept
         // A meter reads at its own pace: the highest peak since it last read waits for it, so
         // that a hit shorter than the meter's frame still shows.
         const auto peak = entry.rendered ? peakOf (entry.buffer, start, n) : 0.0f;
-        const auto held = entry.peakReset.exchange (false, std::memory_order_relaxed) ? 0.0f : entry.peak.load (std::memory_order_relaxed);
+        const auto held = PendingRequest::take (entry.peakReset) ? 0.0f : entry.peak.load (std::memory_order_relaxed);
         entry.peak.store (std::max (held, peak), std::memory_order_relaxed);
 
         if (! entry.rendered)

@@ -1,6 +1,7 @@
 #include "GroupStrip.h"
 
 #include "MixerParameters.h"
+#include "core/PendingRequest.h"
 #include "dsp/VoiceMath.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ void GroupStrip::applyPendingSettings() noexcept
 {
     const auto rate = rates.getSampleRate();
 
-    if (settingsPending.exchange (false, std::memory_order_acquire) || rate != appliedRate)
+    if (PendingRequest::take (settingsPending) || rate != appliedRate)
         applySettings (rate);
 }
 
