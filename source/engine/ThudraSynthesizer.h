@@ -164,7 +164,7 @@ public:
 
 private:
     void followHostSampleRate();
-    void handleMidiEvent (const juce::MidiMessage& message);
+    void handleMidiEvent (const juce::MidiMessage& message) override;
     void applyPendingRequests();
     void holdSkippedBlock (const juce::MidiBuffer& midi, int numSamples) noexcept;
     void catchUpSkippedBlocks();

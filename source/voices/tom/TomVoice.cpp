@@ -1,6 +1,5 @@
 #include "TomVoice.h"
 
-#include "core/BlockLimits.h"
 #include "dsp/VoiceMath.h"
 #include "platform/ClassicRand.h"
 
@@ -31,15 +30,19 @@ constexpr VoiceParameter kTomDefaults[] = {
 TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName)
     : BaseVoice (m, slot),
       name (voiceName),
-      output (kNumChannels, kMaxBlockSamples),
-      noise (kNumChannels, kMaxBlockSamples),
+      output (workChannels (0).data(), kNumChannels, kMaxBlockSamples),
+      noise (workChannels (1).data(), kNumChannels, kMaxBlockSamples),
       releaseFactor1 (VoiceMath::releaseFactorF (kReleaseHz, sampleRate())),
       releaseFactor2 (VoiceMath::releaseFactorF (kSecondReleaseHz, sampleRate()))
 {
-    // The work buffers are not cleared: a block writes what it reads, and a new voice leaves
-    // untouched the pages that short host blocks never reach.
     for (auto& c : channels)
         c.dist.setDrive (0.0f, sampleRate());
+}
+
+std::array<float*, TomVoice::kNumChannels> TomVoice::workChannels (int buffer) noexcept
+{
+    auto* first = workMemory.data() + (size_t) buffer * kNumChannels * kMaxBlockSamples;
+    return { first, first + kMaxBlockSamples };
 }
 
 void TomVoice::initDefaultParameters()

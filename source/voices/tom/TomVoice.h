@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TomParameters.h"
+#include "core/BlockLimits.h"
+#include "core/PopulatedArray.h"
 #include "dsp/DistortionUnit.h"
 #include "dsp/FastMath.h"
 #include "dsp/Limiters.h"
@@ -148,6 +150,10 @@ protected:
 
     const juce::String name;
     std::array<Channel, kNumChannels> channels;
+
+    // The work buffers' pages are mapped when the voice is made: its first hit faults none in
+    // on the audio thread.
+    PopulatedArray<float> workMemory { 2 * kNumChannels * (size_t) kMaxBlockSamples };
     juce::AudioBuffer<float> output, noise;
 
     TailOff tailOff;
@@ -155,5 +161,6 @@ protected:
     const float releaseFactor1, releaseFactor2; // fixed at the rate of construction
 
 private:
+    std::array<float*, kNumChannels> workChannels (int buffer) noexcept;
     void fillNoise (int count) noexcept;
 };
