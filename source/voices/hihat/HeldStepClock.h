@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 /**
@@ -27,13 +26,14 @@ public:
         if (! (step >= 0.5f && step < 1.0f && accumulator >= 0.0f && accumulator < 1.0f))
             return false;
 
-        const auto scaled = std::ldexp (accumulator, kFractionBits);
+        // Scaling by a power of two is exact, and below 2^24 a float holds every integer.
+        const auto scaled = accumulator * kScale;
+        value = static_cast<std::uint32_t> (scaled);
 
-        if (scaled != std::floor (scaled))
+        if (static_cast<float> (value) != scaled)
             return false;
 
-        value = static_cast<std::uint32_t> (scaled);
-        increment = static_cast<std::uint32_t> (std::ldexp (step, kFractionBits));
+        increment = static_cast<std::uint32_t> (step * kScale);
         shortfall = kOne - increment;
 
         // Past the first two steps of a run: with an even increment every sum is exact; with an
@@ -72,11 +72,12 @@ public:
     void hold() noexcept { value += increment; }
 
     /** The float accumulator's value now. */
-    float accumulator() const noexcept { return std::ldexp (static_cast<float> (value), -kFractionBits); }
+    float accumulator() const noexcept { return static_cast<float> (value) * (1.0f / kScale); }
 
 private:
     static constexpr int kFractionBits = 24;
     static constexpr std::uint32_t kOne = 1u << kFractionBits;
+    static constexpr float kScale = static_cast<float> (kOne);
 
     /** A step by itself: the sum from 1 to 2 keeps 23 fraction bits, an odd one rounding to the
         neighbour that is a multiple of 4, as a tie does to even; then 1 is taken off. */
