@@ -23,6 +23,8 @@ constexpr std::string_view kOpenPrefix = "sequencerData_open_";
 constexpr std::string_view kSplinePrefix = "splineData_";
 constexpr std::string_view kYes = "y";
 constexpr std::string_view kSoundNamePrefix = "drum_sound_name_";
+constexpr std::string_view kExtraChancePrefix = "sequencerExtraChance_";
+constexpr std::string_view kSkipChancePrefix = "sequencerSkipChance_";
 
 /** What the document holds besides embedded samples. */
 constexpr size_t kTypicalDocumentBytes = 160 * 1024;
@@ -219,6 +221,17 @@ public:
         xml.addPlainAttribute ("sequencerMode", sequencer.sequencerMode.load() ? "1" : "0");
         xml.addPlainAttribute ("sequencerShuffle", Number ((double) sequencer.sequencerShuffle.load()));
         xml.addPlainAttribute ("sequencerType", Number (sequencer.sequencerType.load()));
+
+        // The sequencer's chances come back with the project; only those set are written, so
+        // that an instance without any saves what it always saved.
+        for (int j = 0; j < kNumEngineSlots; ++j)
+        {
+            if (const auto extra = sequencer.extraChance[(size_t) j].load(); extra != 0.0f)
+                xml.addPlainAttribute (Key (kExtraChancePrefix, j), Number ((double) extra));
+
+            if (const auto skip = sequencer.skipChance[(size_t) j].load(); skip != 0.0f)
+                xml.addPlainAttribute (Key (kSkipChancePrefix, j), Number ((double) skip));
+        }
 
         // Only a map other than the classic one is written: older readers ignore it, and a
         // classic instance saves what it always saved.
@@ -600,6 +613,20 @@ private:
         sequencer.sequencerShuffle = shuffleValue.has_value() ? asFloat (*shuffleValue).value_or (0.0f) : 0.0f;
 
         sequencer.sequencerType = intAttribute ("sequencerType", 0);
+
+        // A chance is 0 to 1; one missing, as in every earlier state, or unreadable is 0.
+        auto chance = [this] (std::string_view prefix, int j)
+        {
+            const auto* text = rootAttribute (Key (prefix, j));
+            const auto value = text != nullptr ? PluginState::parseDouble (*text) : std::nullopt;
+            return value.has_value() && std::isfinite (*value) ? (float) juce::jlimit (0.0, 1.0, *value) : 0.0f;
+        };
+
+        for (int j = 0; j < kNumEngineSlots; ++j)
+        {
+            sequencer.extraChance[(size_t) j] = chance (kExtraChancePrefix, j);
+            sequencer.skipChance[(size_t) j] = chance (kSkipChancePrefix, j);
+        }
     }
 
     void readNoteMap()

@@ -354,6 +354,56 @@ TEST (PluginState, TheNoteMapRoundTripsAndOlderStatesPlayTheClassicMap)
     EXPECT_EQ (save (*restored), classic);
 }
 
+TEST (PluginState, SequencerChancesComeBackAndStatesWithoutThemHaveNone)
+{
+    auto namesAChance = [] (const juce::MemoryBlock& state)
+    {
+        const auto xml = xmlOf (state);
+
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            if (xml->getAttributeName (i).contains ("Chance_"))
+                return true;
+
+        return false;
+    };
+
+    auto source = preparedProcessor();
+    const auto none = save (*source);
+    EXPECT_FALSE (namesAChance (none)) << "an instance without chances saves what it always saved";
+
+    auto& chances = source->getModel().sequencer;
+    chances.extraChance[2] = 0.5f;
+    chances.skipChance[7] = 0.25f;
+    chances.extraChance[9] = 0.125f;
+    const auto set = save (*source);
+
+    auto restored = preparedProcessor();
+    restored->getModel().sequencer.skipChance[3] = 0.4f;
+    ASSERT_TRUE (restore (*restored, set));
+
+    for (int j = 0; j < kNumEngineSlots; ++j)
+    {
+        EXPECT_EQ (restored->getModel().sequencer.extraChance[(size_t) j].load(), chances.extraChance[(size_t) j].load()) << j;
+        EXPECT_EQ (restored->getModel().sequencer.skipChance[(size_t) j].load(), chances.skipChance[(size_t) j].load()) << j;
+    }
+
+    EXPECT_EQ (save (*restored), set);
+
+    // Out of range or unreadable values are refused to 0..1 or 0; a state without them sets none.
+    auto edited = xmlOf (set);
+    edited->setAttribute ("sequencerSkipChance_1", "7");
+    edited->setAttribute ("sequencerExtraChance_2", "nan");
+    edited->setAttribute ("sequencerExtraChance_9", "-1");
+    ASSERT_TRUE (restore (*restored, bytesOf (*edited)));
+    EXPECT_EQ (restored->getModel().sequencer.skipChance[1].load(), 1.0f);
+    EXPECT_EQ (restored->getModel().sequencer.extraChance[2].load(), 0.0f);
+    EXPECT_EQ (restored->getModel().sequencer.extraChance[9].load(), 0.0f);
+    EXPECT_EQ (restored->getModel().sequencer.skipChance[7].load(), 0.25f);
+
+    ASSERT_TRUE (restore (*restored, none));
+    EXPECT_EQ (save (*restored), none);
+}
+
 TEST (PluginState, PatternsAsChildrenInTheEarlierFormOrKept)
 {
     auto p = preparedProcessor();
