@@ -56,7 +56,10 @@ TemporaryHome::~TemporaryHome()
 
 void GuiTest::TearDown()
 {
+    // A problem shown in a message box stays up after its test; the next test's clicks would
+    // go to it rather than to that test's window.
     juce::PopupMenu::dismissAllActiveMenus();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     pump (10);
 }
 
