@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -357,26 +358,42 @@ TEST (KitSwitching, TheGateFadesOutHoldsAndFadesIn)
     EXPECT_EQ (gate.beginBlock(), Pass::play);
     gate.endBlock (Pass::play);
 
-    // The audio thread answers the close from a thread of its own, as a host's would.
+    // The audio thread answers the close from a thread of its own, as a host's would. Each
+    // stage waits until that thread has shown it, however slowly the machine runs it.
     std::atomic<bool> stop { false };
     std::vector<Pass> passes;
+    std::array<std::atomic<int>, 4> seen {};
     std::thread audio ([&]
     {
         while (! stop.load())
         {
             const auto pass = gate.beginBlock();
             passes.push_back (pass);
+            ++seen[(size_t) pass];
             gate.endBlock (pass);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    auto waitUntilSeen = [&] (Pass pass)
+    {
+        for (int waited = 0; seen[(size_t) pass].load() == 0 && waited < 10000; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return seen[(size_t) pass].load() > 0;
+    };
+
+    ASSERT_TRUE (waitUntilSeen (Pass::play));
     gate.close();
     EXPECT_TRUE (gate.isClosed());
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_TRUE (waitUntilSeen (Pass::held));
+    const auto playedBeforeOpening = seen[(size_t) Pass::play].load();
     gate.open();
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_TRUE (waitUntilSeen (Pass::fadeIn));
+
+    for (int waited = 0; seen[(size_t) Pass::play].load() == playedBeforeOpening && waited < 10000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
     stop = true;
     audio.join();
 
