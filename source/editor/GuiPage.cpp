@@ -2,12 +2,12 @@
 
 #include "PropertyProxy.h"
 #include "VorlaPulsorAudioProcessorEditor.h"
+#include "voices/ParameterReadout.h"
 
 namespace
 {
 constexpr int kChoiceHeight = 11;
 constexpr int kLabelHeight = 20;
-constexpr int kStereoChoice = 39;
 } // namespace
 
 GuiPage::GuiPage (VorlaPulsorAudioProcessorEditor& e, const juce::String& name)
@@ -164,8 +164,8 @@ MultiChoice& GuiPage::placeChoice (int x, int y, int width, int index, const juc
 
 MultiChoice& GuiPage::addStereoChoice (int offset)
 {
-    const juce::StringArray items { "mono", "stereo" };
-    return addChoice (390, 570, 50, kStereoChoice, items, items, offset);
+    const auto& items = ParameterReadout::stereoChoiceNames();
+    return addChoice (390, 570, 50, ParamLayout::kSlotStereo, items, items, offset);
 }
 
 MultiChoice& GuiPage::addChoiceWithCallback (int y, const juce::StringArray& items, const juce::StringArray& menuItems,

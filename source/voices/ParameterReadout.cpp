@@ -20,12 +20,6 @@ namespace ParameterReadout
 {
 namespace
 {
-const juce::StringArray& stereoChoice()
-{
-    static const juce::StringArray names { "mono", "stereo" };
-    return names;
-}
-
 /** "cut 0.500000", "boost 0.500000", or the word for the middle. */
 juce::String bipolar (double v, const char* middle, const char* below, const char* above)
 {
@@ -233,11 +227,11 @@ const juce::StringArray& choiceItems (int drumType, int index)
             if (index == TomParameters::kDistType)
                 return distortionTypeNames();
 
-            return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
+            return index == ParamLayout::kSlotStereo ? stereoChoiceNames() : none;
 
         case DrumType::kHiHat:
         case DrumType::kCymbal:
-            return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
+            return index == ParamLayout::kSlotStereo ? stereoChoiceNames() : none;
 
         case DrumType::kMorpha:
         case DrumType::kSample:
@@ -247,7 +241,7 @@ const juce::StringArray& choiceItems (int drumType, int index)
             if (index == MorphaParameters::kDistType)
                 return distortionTypeNames();
 
-            return index == ParamLayout::kSlotStereo ? stereoChoice() : none;
+            return index == ParamLayout::kSlotStereo ? stereoChoiceNames() : none;
 
         default:
             return none;
@@ -255,6 +249,12 @@ const juce::StringArray& choiceItems (int drumType, int index)
 }
 
 constexpr int kNumDistortionTypes = DistortionType::kQuadTube + 1;
+
+const juce::StringArray& stereoChoiceNames()
+{
+    static const juce::StringArray names { "mono", "stereo" };
+    return names;
+}
 
 const juce::StringArray& distortionTypeNames()
 {

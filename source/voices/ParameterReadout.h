@@ -35,6 +35,9 @@ const juce::StringArray& choiceItems (int drumType, int index);
 /** "dist 1" … "quad tube": the items of every distortion-type choice, the mixer's too. */
 const juce::StringArray& distortionTypeNames();
 
+/** "mono", "stereo": the items of every drum page's stereo choice. */
+const juce::StringArray& stereoChoiceNames();
+
 //==============================================================================
 /** "74.4 hz". */
 juce::String frequency (double hz);
