@@ -64,8 +64,10 @@ std::unique_ptr<SlotContents> buildSnareSlot (const SlotBuildContext& context)
             buffer->addChild (other);
     }
 
+    const auto work = TomVoice::makeWorkMemory();
+
     for (auto& buffer : contents->grainBuffers)
-        contents->voices.push_back (std::make_shared<SnareVoice> (context.model, context.slotIndex, "snare", buffer));
+        contents->voices.push_back (std::make_shared<SnareVoice> (context.model, context.slotIndex, "snare", buffer, work));
 
     return contents;
 }

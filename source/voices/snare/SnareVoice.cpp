@@ -49,8 +49,9 @@ constexpr VoiceParameter kSnareDefaults[] = {
 };
 } // namespace
 
-SnareVoice::SnareVoice (InstrumentModel& m, int slot, const juce::String& voiceName, std::shared_ptr<GranularBuffer> buffer)
-    : TomVoice (m, slot, voiceName),
+SnareVoice::SnareVoice (InstrumentModel& m, int slot, const juce::String& voiceName, std::shared_ptr<GranularBuffer> buffer,
+                        std::shared_ptr<WorkMemory> work)
+    : TomVoice (m, slot, voiceName, std::move (work)),
       grain (std::move (buffer))
 {
     jassert (grain != nullptr);

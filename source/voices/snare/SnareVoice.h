@@ -22,7 +22,8 @@ class SnareVoice : public TomVoice
 {
 public:
     /** Message thread. */
-    SnareVoice (InstrumentModel& model, int slotIndex, const juce::String& name, std::shared_ptr<GranularBuffer> grain);
+    SnareVoice (InstrumentModel& model, int slotIndex, const juce::String& name, std::shared_ptr<GranularBuffer> grain,
+                std::shared_ptr<WorkMemory> work = makeWorkMemory());
 
     void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count) override;

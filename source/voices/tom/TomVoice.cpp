@@ -27,9 +27,15 @@ constexpr VoiceParameter kTomDefaults[] = {
 };
 } // namespace
 
-TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName)
+std::shared_ptr<TomVoice::WorkMemory> TomVoice::makeWorkMemory()
+{
+    return std::make_shared<WorkMemory> (2 * kNumChannels * (size_t) kMaxBlockSamples);
+}
+
+TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName, std::shared_ptr<WorkMemory> work)
     : BaseVoice (m, slot),
       name (voiceName),
+      workMemory (std::move (work)),
       output (workChannels (0).data(), kNumChannels, kMaxBlockSamples),
       noise (workChannels (1).data(), kNumChannels, kMaxBlockSamples),
       releaseFactor1 (VoiceMath::releaseFactorF (kReleaseHz, sampleRate())),
@@ -41,7 +47,7 @@ TomVoice::TomVoice (InstrumentModel& m, int slot, const juce::String& voiceName)
 
 std::array<float*, TomVoice::kNumChannels> TomVoice::workChannels (int buffer) noexcept
 {
-    auto* first = workMemory.data() + (size_t) buffer * kNumChannels * kMaxBlockSamples;
+    auto* first = workMemory->data() + (size_t) buffer * kNumChannels * kMaxBlockSamples;
     return { first, first + kMaxBlockSamples };
 }
 

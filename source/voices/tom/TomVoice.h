@@ -11,6 +11,7 @@
 #include "voices/common/TailOff.h"
 
 #include <array>
+#include <memory>
 #include <cmath>
 
 /**
@@ -26,8 +27,15 @@
 class TomVoice : public BaseVoice
 {
 public:
+    /** The work buffers (output and noise) the voices of one slot share: the slot renders its
+        voices one after another, and each render writes what it reads. The pages are mapped
+        when they are made, so that no first hit faults them in on the audio thread. */
+    using WorkMemory = PopulatedArray<float>;
+    static std::shared_ptr<WorkMemory> makeWorkMemory();
+
     /** Message thread. */
-    TomVoice (InstrumentModel& model, int slotIndex, const juce::String& name);
+    TomVoice (InstrumentModel& model, int slotIndex, const juce::String& name,
+              std::shared_ptr<WorkMemory> work = makeWorkMemory());
 
     /** Draws the note's pitch, modulation and decay; the note number is ignored. Audio thread. */
     void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
@@ -151,9 +159,7 @@ protected:
     const juce::String name;
     std::array<Channel, kNumChannels> channels;
 
-    // The work buffers' pages are mapped when the voice is made: its first hit faults none in
-    // on the audio thread.
-    PopulatedArray<float> workMemory { 2 * kNumChannels * (size_t) kMaxBlockSamples };
+    const std::shared_ptr<WorkMemory> workMemory;
     juce::AudioBuffer<float> output, noise;
 
     TailOff tailOff;
