@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 
 /** Zeroed memory whose pages are all mapped when it is made.
 
@@ -43,37 +42,20 @@ class PopulatedArray
 
 public:
     PopulatedArray() noexcept = default;
-    explicit PopulatedArray (size_t count) : memory (count * sizeof (T)), numValues (count) {}
-
-    PopulatedArray (PopulatedArray&& other) noexcept
-        : memory (std::move (other.memory)), numValues (std::exchange (other.numValues, 0))
-    {
-    }
-
-    PopulatedArray& operator= (PopulatedArray&& other) noexcept
-    {
-        if (this != &other)
-        {
-            memory = std::move (other.memory);
-            numValues = std::exchange (other.numValues, 0);
-        }
-
-        return *this;
-    }
+    explicit PopulatedArray (size_t count) : memory (count * sizeof (T)) {}
 
     T* data() noexcept { return static_cast<T*> (memory.get()); }
     const T* data() const noexcept { return static_cast<const T*> (memory.get()); }
-    size_t size() const noexcept { return numValues; }
+    size_t size() const noexcept { return memory.size() / sizeof (T); }
 
     T& operator[] (size_t i) noexcept { return data()[i]; }
     const T& operator[] (size_t i) const noexcept { return data()[i]; }
 
     T* begin() noexcept { return data(); }
-    T* end() noexcept { return data() + numValues; }
+    T* end() noexcept { return data() + size(); }
     const T* begin() const noexcept { return data(); }
-    const T* end() const noexcept { return data() + numValues; }
+    const T* end() const noexcept { return data() + size(); }
 
 private:
     PopulatedMemory memory;
-    size_t numValues = 0;
 };

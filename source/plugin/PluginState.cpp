@@ -478,6 +478,12 @@ private:
         return value != nullptr ? toJuceString (*value) : juce::String();
     }
 
+    std::optional<double> doubleAttribute (std::string_view name) const
+    {
+        const auto* value = rootAttribute (name);
+        return value != nullptr ? PluginState::parseDouble (*value) : std::nullopt;
+    }
+
     int intAttribute (std::string_view name, int fallback) const
     {
         const auto* value = rootAttribute (name);
@@ -608,18 +614,14 @@ private:
         const auto* mode = rootAttribute ("sequencerMode");
         sequencer.sequencerMode = mode != nullptr && parseBool (*mode);
 
-        const auto* shuffle = rootAttribute ("sequencerShuffle");
-        const auto shuffleValue = shuffle != nullptr ? PluginState::parseDouble (*shuffle) : std::nullopt;
-        sequencer.sequencerShuffle = shuffleValue.has_value() ? asFloat (*shuffleValue).value_or (0.0f) : 0.0f;
+        sequencer.sequencerShuffle = asFloat (doubleAttribute ("sequencerShuffle").value_or (0.0)).value_or (0.0f);
 
         sequencer.sequencerType = intAttribute ("sequencerType", 0);
 
         // A chance is 0 to 1; one missing, as in every earlier state, or unreadable is 0.
         auto chance = [this] (std::string_view prefix, int j)
         {
-            const auto* text = rootAttribute (Key (prefix, j));
-            const auto value = text != nullptr ? PluginState::parseDouble (*text) : std::nullopt;
-            return value.has_value() && std::isfinite (*value) ? (float) juce::jlimit (0.0, 1.0, *value) : 0.0f;
+            return (float) juce::jlimit (0.0, 1.0, doubleAttribute (Key (prefix, j)).value_or (0.0));
         };
 
         for (int j = 0; j < kNumEngineSlots; ++j)

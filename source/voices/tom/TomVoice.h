@@ -11,8 +11,8 @@
 #include "voices/common/TailOff.h"
 
 #include <array>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 /**
     The tom: three sine oscillators that glide down from above the drum's pitch (oscillator 2

@@ -375,15 +375,18 @@ TEST (KitSwitching, TheGateFadesOutHoldsAndFadesIn)
         }
     });
 
-    auto waitUntilSeen = [&] (Pass pass)
+    auto waitUntil = [] (auto done)
     {
-        for (int waited = 0; seen[(size_t) pass].load() == 0 && waited < 10000; ++waited)
+        for (int waited = 0; ! done() && waited < 10000; ++waited)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        return seen[(size_t) pass].load() > 0;
+        return done();
     };
 
-    ASSERT_TRUE (waitUntilSeen (Pass::play));
+    auto waitUntilSeen = [&] (Pass pass) { return waitUntil ([&] { return seen[(size_t) pass].load() > 0; }); };
+
+    // Not an ASSERT: the audio thread must be joined whatever happens.
+    EXPECT_TRUE (waitUntilSeen (Pass::play));
     gate.close();
     EXPECT_TRUE (gate.isClosed());
     EXPECT_TRUE (waitUntilSeen (Pass::held));
@@ -391,8 +394,7 @@ TEST (KitSwitching, TheGateFadesOutHoldsAndFadesIn)
     gate.open();
     EXPECT_TRUE (waitUntilSeen (Pass::fadeIn));
 
-    for (int waited = 0; seen[(size_t) Pass::play].load() == playedBeforeOpening && waited < 10000; ++waited)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    waitUntil ([&] { return seen[(size_t) Pass::play].load() > playedBeforeOpening; });
 
     stop = true;
     audio.join();
